@@ -1,0 +1,217 @@
+#include "platform/vcl/Application.h"
+
+#include "platform/vcl/AppWindow.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Screen.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const QEvent::Type kQueuedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class QueuedMessageEvent : public QEvent {
+public:
+    explicit QueuedMessageEvent(const TMsg& m) : QEvent(kQueuedMessage), msg(m) {}
+    TMsg msg;
+};
+
+} // namespace
+
+// Receives queued messages and the loop's about-to-wait signal.
+class TApplication::Impl : public QObject {
+public:
+    explicit Impl(TApplication& app) : app_(app) {
+        if (auto* d = QAbstractEventDispatcher::instance()) {
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
+        }
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == kQueuedMessage) {
+            app_.DeliverQueued(static_cast<QueuedMessageEvent*>(e)->msg);
+            return true;
+        }
+        return QObject::event(e);
+    }
+    void AboutToBlock() {
+        if (inIdle_) {
+            return;
+        }
+        inIdle_ = true;
+        app_.Idle();
+        inIdle_ = false;
+    }
+    bool idleAgain = false;
+
+private:
+    TApplication& app_;
+    bool inIdle_ = false;
+};
+
+TApplication::TApplication() : TComponent(nullptr) {
+    if (Application == nullptr) {
+        Application = this;
+    }
+    impl_ = std::make_unique<Impl>(*this);
+    appWindow_ = std::make_unique<TApplicationWindow>(*this);
+    title_ = QCoreApplication::applicationName();
+    if (Screen == nullptr) {
+        // Owned by the application, so it goes when the application does.
+        new TScreen(this);
+    }
+}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    appWindow_.reset();
+    impl_.reset();
+    if (Application == this) {
+        Application = nullptr;
+    }
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetTitle(const QString& value) {
+    title_ = value;
+    appWindow_->SetText(value);
+    QGuiApplication::setApplicationDisplayName(value);
+}
+
+QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
+
+void TApplication::SetHint(const QString& value) {
+    if (value == hint_) {
+        return;
+    }
+    hint_ = value;
+    if (OnHint) {
+        Guard(this, [this] { OnHint(this); });
+    }
+}
+
+void TApplication::Guard(TObject* Sender, const std::function<void()>& handler) {
+    (void)Sender;
+    try {
+        handler();
+    } catch (const Exception& e) {
+        ShowException(e.Message());
+    } catch (const std::exception& e) {
+        ShowException(QString::fromUtf8(e.what()));
+    }
+}
+
+void TApplication::ShowException(const QString& message) {
+    QString text = message.trimmed();
+    if (!text.isEmpty() && !text.endsWith('.')) {
+        text += '.';
+    }
+    if (ErrorBoxHook) {
+        ErrorBoxHook(title_, text);
+        return;
+    }
+    if (Screen != nullptr) {
+        // The box is shown under the normal arrow even while a long action has the
+        // hourglass up.
+        const TCursor saved = Screen->Cursor();
+        Screen->SetCursor(crDefault);
+        QMessageBox::critical(nullptr, title_, text);
+        Screen->SetCursor(saved);
+    } else {
+        QMessageBox::critical(nullptr, title_, text);
+    }
+}
+
+void TApplication::Idle() {
+    // The hint of the control under the pointer: the first non-empty one up the parent chain.
+    QString hint;
+    if (QWidget* w = QApplication::widgetAt(QCursor::pos())) {
+        for (; w != nullptr && hint.isEmpty(); w = w->parentWidget()) {
+            if (TControl* c = TControl::FromWidget(w)) {
+                for (TControl* p = c; p != nullptr; p = p->Parent()) {
+                    if (!p->Hint().isEmpty()) {
+                        hint = p->Hint();
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+    }
+    SetHint(GetLongHint(hint));
+    bool done = true;
+    if (OnIdle) {
+        Guard(this, [&] { OnIdle(this, done); });
+    }
+    if (!done) {
+        // Not done yet: wake the loop again instead of waiting for input.
+        QTimer::singleShot(0, impl_.get(), [] {});
+    }
+}
+
+void TApplication::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+    QCoreApplication::postEvent(impl_.get(), new QueuedMessageEvent(TMsg{hwnd, msg, wParam, lParam}));
+}
+
+LRESULT TApplication::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == nullptr || !IsTarget(hwnd)) {
+        return 0;
+    }
+    TMessage m{msg, wParam, lParam, 0};
+    Guard(this, [&] { hwnd->Dispatch(m); });
+    return m.Result;
+}
+
+void TApplication::DeliverQueued(const TMsg& queued) {
+    TMsg msg = queued;
+    bool handled = false;
+    if (OnMessage) {
+        Guard(this, [&] { OnMessage(msg, handled); });
+    }
+    if (!handled) {
+        SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    }
+}
+
+void TApplication::RegisterTarget(HWND hwnd) { targets_.push_back(hwnd); }
+
+void TApplication::UnregisterTarget(HWND hwnd) {
+    targets_.erase(std::remove(targets_.begin(), targets_.end(), hwnd), targets_.end());
+}
+
+bool TApplication::IsTarget(HWND hwnd) const {
+    return std::find(targets_.begin(), targets_.end(), hwnd) != targets_.end();
+}
+
+HWND TApplication::Handle() const { return appWindow_.get(); }
+
+void TApplication::AddForm(TForm* form) { forms_.push_back(form); }
+
+void TApplication::RemoveForm(TForm* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    if (mainForm_ == form) {
+        mainForm_ = nullptr;
+    }
+}
+
+QString GetLongHint(const QString& hint) {
+    const auto bar = hint.indexOf('|');
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString GetShortHint(const QString& hint) {
+    const auto bar = hint.indexOf('|');
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+} // namespace vcl

@@ -1,0 +1,119 @@
+// The application object: title, hint, the single hook slots, the hidden application
+// window, the message queue and the event loop.
+#pragma once
+
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/rtl/Classes.h"
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vcl {
+
+class TForm;
+class TApplicationWindow;
+
+using TMessageEvent = std::function<void(TMsg& Msg, bool& Handled)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+
+class TApplication : public TComponent {
+public:
+    // Needs a QApplication; becomes the one `Application` and makes the screen object.
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+    const QString& Title() const noexcept { return title_; }
+    void SetTitle(const QString& value);
+    const QIcon& Icon() const noexcept { return icon_; }
+    void SetIcon(const QIcon& value) { icon_ = value; }
+    // Full path of the running executable.
+    QString ExeName() const;
+
+    // Creates a form owned by the application; the first one becomes the main form.
+    template <class F> void CreateForm(F*& Reference) {
+        Reference = new F(this);
+        if (mainForm_ == nullptr) {
+            mainForm_ = Reference;
+        }
+    }
+    TForm* MainForm() const noexcept { return mainForm_; }
+    // Shows the main form and runs the loop until it closes; then frees the forms.
+    void Run();
+    // Ends the loop (the main form's close does this).
+    void Terminate();
+    bool Terminated() const noexcept { return terminated_; }
+
+    // The hint of the control under the pointer; OnHint runs when it changes.
+    const QString& Hint() const noexcept { return hint_; }
+    void SetHint(const QString& value);
+    TNotifyEvent OnHint;
+
+    // Single slots: whoever assigns last owns them.
+    TMessageEvent OnMessage; // every message taken from the queue, before dispatch
+    TIdleEvent OnIdle;       // each time the loop is about to wait
+
+    // The hidden window that owns every form.
+    HWND Handle() const;
+    TApplicationWindow& AppWindow() const { return *appWindow_; }
+
+    // Counted pair: the first Normalize takes the program's stay-on-top windows out of
+    // the top layer, the balancing Restore puts them back.
+    void NormalizeTopMosts();
+    void RestoreTopMosts();
+
+    // Queue a message for a window: it passes OnMessage, then reaches the window's handler.
+    void PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam);
+    // Deliver at once to the window's handler, as a sent message (OnMessage is not called).
+    LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam);
+
+    // Runs a handler; an error that escapes it is shown in the error box and the
+    // program goes on.
+    void Guard(TObject* Sender, const std::function<void()>& handler);
+    // Shows the error box for an error: the message, captioned with the title.
+    void ShowException(const QString& message);
+    // Tests answer the error box instead of a person; empty shows a real box.
+    std::function<void(const QString& caption, const QString& text)> ErrorBoxHook;
+
+    // Works out the hint from the control under the pointer and runs OnIdle; called by
+    // the loop when it is about to wait. Public so tests can drive an idle moment.
+    void Idle();
+
+    // Messages and windows: a target registers while it exists so queued messages to a
+    // dead window are dropped.
+    void RegisterTarget(HWND hwnd);
+    void UnregisterTarget(HWND hwnd);
+    bool IsTarget(HWND hwnd) const;
+
+    // Forms register here so the application window can hide and show them together.
+    void AddForm(TForm* form);
+    void RemoveForm(TForm* form);
+    const std::vector<TForm*>& Forms() const noexcept { return forms_; }
+
+private:
+    class Impl;
+    friend class Impl;
+    void DeliverQueued(const TMsg& msg);
+
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<TApplicationWindow> appWindow_;
+    QString title_;
+    QIcon icon_;
+    QString hint_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    int topMostLevel_ = 0;
+    std::vector<TForm*> forms_;
+    std::vector<HWND> targets_;
+};
+
+// The one application object.
+extern TApplication* Application;
+
+// Text after the first "|" of a hint, or the whole hint when it has none.
+QString GetLongHint(const QString& hint);
+QString GetShortHint(const QString& hint);
+
+} // namespace vcl
