@@ -40,6 +40,25 @@ enum : int {
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// The answer a modal form or message box ends with; a button with a modal result other
+// than mrNone ends its modal form with it.
+using TModalResult = int;
+enum : TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+};
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 class TWinControl;
 
 class TControl : public TComponent {
