@@ -11,26 +11,45 @@ namespace vcl {
 
 // The locale's conventions, in the classic token language: in ShortDateFormat "d", "dd"
 // are the day, "m", "mm" the month number, "mmm", "mmmm" its short and full name, "yy",
-// "yyyy" the year, and "/" stands for DateSeparator.
+// "yyyy" the year, and "/" stands for DateSeparator. In the time formats "h", "hh" are
+// the hour, "n", "nn" the minutes, "s", "ss" the seconds, "ampm" the AM/PM designator
+// (which makes the hour a 12-hour one), and ":" stands for TimeSeparator.
+// Text in single or double quotes is literal.
 struct TFormatSettings {
-    QString ShortDateFormat;
-    QString LongTimeFormat;
+    QString ShortDateFormat = "m/d/yyyy";
+    QString LongDateFormat = "dddd, mmmm d, yyyy";
+    QString ShortTimeFormat = "h:nn ampm";
+    QString LongTimeFormat = "h:nn:ss ampm";
     QChar DateSeparator = '/';
     QChar TimeSeparator = ':';
     QChar ThousandSeparator = ',';
     QChar DecimalSeparator = '.';
     QString TimeAMString = "AM";
     QString TimePMString = "PM";
-    std::array<QString, 12> ShortMonthNames;
-    std::array<QString, 12> LongMonthNames;
-    std::array<QString, 7> ShortDayNames; // Sunday first
-    std::array<QString, 7> LongDayNames;
+    std::array<QString, 12> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::array<QString, 12> LongMonthNames = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+    std::array<QString, 7> ShortDayNames = {"Sun", "Mon", "Tue", "Wed",
+                                            "Thu", "Fri", "Sat"}; // Sunday first
+    std::array<QString, 7> LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
 
+    // The locale's formats translated into the token language above. A separator that is
+    // not one UTF-16 unit (a multi-character or non-BMP one) is replaced by a plain one.
     static TFormatSettings FromLocale(const QLocale& locale);
+    // Qt/CLDR date or time pattern (e.g. "dd.MM.yy", "h:mm AP") into the token language,
+    // with dateSeparator and timeSeparator standing for "/" and ":".
+    static QString TranslateQtFormat(const QString& qtFormat, QChar dateSeparator,
+                                     QChar timeSeparator);
 };
 
-// The program's settings, loaded from QLocale::system() when the program starts.
+// The program's settings: filled from QLocale::system() when the program's modules are
+// initialised, before main runs.
 extern TFormatSettings FormatSettings;
+// Reloads FormatSettings from QLocale::system().
+void LoadFormatSettings();
 
 // Days since 1899-12-30 (day 0), proleptic Gregorian, for any year (also beyond 9999).
 using TDayNumber = long long;
@@ -42,15 +61,22 @@ struct TCivilDate {
 TDayNumber DayNumberFromCivil(long long year, int month, int day);
 TCivilDate CivilFromDayNumber(TDayNumber day);
 
-// Days since 1899-12-30 with the time of day as the fraction.
+// Days since 1899-12-30 with the time of day as the fraction. Before day 0 the fraction
+// still counts forward from midnight: -1.25 is 1899-12-29 06:00.
 using TDateTime = double;
 
 // The date as text in ShortDateFormat; years beyond 9999 keep all their digits.
 QString DateToStr(TDayNumber day, const TFormatSettings& fs = FormatSettings);
-// Classic date/time pictures, e.g. "h:mm ampm".
+// Classic date/time pictures, e.g. "h:mm ampm". Tokens (any case): d dd ddd dddd ddddd
+// dddddd, m mm mmm mmmm (minutes right after an hour token), yy yyyy, h hh, n nn, s ss,
+// z zzz, t tt, c, ampm am/pm a/p, "/" ":" and quoted literals.
 QString FormatDateTime(const QString& format, TDateTime value,
                        const TFormatSettings& fs = FormatSettings);
-// Classic number pictures, e.g. "#,#" and `#,###" KB"`.
+// Classic number pictures, e.g. "#,#" and `#,###" KB"`: "0" a digit always shown, "#" a
+// digit shown when significant, "." the decimal separator, a "," among the integer
+// placeholders groups thousands, quoted text is literal, up to three sections
+// "positive;negative;zero". Rounds half away from zero; integral values of any size come
+// out exactly. An empty picture gives the shortest general form.
 QString FormatFloat(const QString& picture, long double value,
                     const TFormatSettings& fs = FormatSettings);
 
@@ -60,9 +86,12 @@ public:
 };
 
 // Strict text-to-real: optional "-" or "+", digits, optionally DecimalSeparator and digits,
-// at least one character after the sign, nothing else (no blanks, no exponent).
+// at least one character after the sign, nothing else (no blanks, no exponent). A lone
+// separator, with or without a sign, reads as zero. A value beyond the range of long
+// double is refused.
 bool TryStrToFloat(const QString& text, long double& value,
                    const TFormatSettings& fs = FormatSettings);
+// As TryStrToFloat, raising EConvertError on a refused text.
 long double StrToFloat(const QString& text, const TFormatSettings& fs = FormatSettings);
 
 } // namespace vcl
