@@ -301,8 +301,8 @@ void roundedDigits(long double v, int decimals, std::string& intPart, std::strin
     intPart.clear();
     fracPart.clear();
     v = std::fabs(v);
-    if (v == std::floor(v)) {
-        // Integral values are exact in binary: print every digit.
+    if (v == std::floor(v) && v < 0x1p64L) {
+        // Every integer below 2^64 is exact in long double: print every digit.
         const int len = std::snprintf(nullptr, 0, "%.0Lf", v);
         intPart.resize(static_cast<size_t>(len) + 1);
         std::snprintf(intPart.data(), intPart.size(), "%.0Lf", v);
@@ -313,7 +313,7 @@ void roundedDigits(long double v, int decimals, std::string& intPart, std::strin
         fracPart.assign(static_cast<size_t>(decimals), '0');
         return;
     }
-    // 18 significant digits: enough for every value, without the binary noise below.
+    // 18 significant digits: what long double holds, without the binary noise below.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17Le", v);
     std::string digits;

@@ -1,0 +1,270 @@
+#include "platform/vcl/rtl/SysUtils.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace vcl;
+
+namespace {
+
+TFormatSettings settingsFor(const char* name) {
+    return TFormatSettings::FromLocale(QLocale(name));
+}
+
+TDateTime at(long long y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+    return static_cast<double>(DayNumberFromCivil(y, m, d)) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+}
+
+} // namespace
+
+TEST(FormatSettings, FromLocaleTranslatesTheShortFormats) {
+    struct Case {
+        const char* locale;
+        const char* shortDate;
+        char16_t dateSep, thousand, decimal;
+        const char* am;
+        const char* longTime;
+    };
+    const Case cases[] = {
+        {"en_US", "M/d/yy", u'/', u',', u'.', "AM", "h:nn:ss ampm"},
+        {"en_GB", "dd/mm/yyyy", u'/', u',', u'.', "am", "hh:nn:ss"},
+        {"de_DE", "dd/mm/yy", u'.', u'.', u',', "AM", "hh:nn:ss"},
+        // The French group separator is the narrow no-break space.
+        {"fr_FR", "dd/mm/yyyy", u'/', u'\u202F', u',', "AM", "hh:nn:ss"},
+        // Qt's C locale is the one whose short format names the month.
+        {"C", "d mmm yyyy", u'/', u',', u'.', "AM", "hh:nn:ss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const TFormatSettings fs = settingsFor(c.locale);
+        EXPECT_EQ(fs.ShortDateFormat.toStdString(), QString(c.shortDate).toLower().toStdString());
+        EXPECT_EQ(fs.DateSeparator, QChar(c.dateSep));
+        EXPECT_EQ(fs.TimeSeparator, QChar(':'));
+        EXPECT_EQ(fs.ThousandSeparator, QChar(c.thousand));
+        EXPECT_EQ(fs.DecimalSeparator, QChar(c.decimal));
+        EXPECT_EQ(fs.TimeAMString.toStdString(), c.am);
+        EXPECT_EQ(fs.LongTimeFormat.toStdString(), c.longTime);
+    }
+}
+
+TEST(FormatSettings, FromLocaleNames) {
+    const TFormatSettings de = settingsFor("de_DE");
+    EXPECT_EQ(de.LongMonthNames[2], QString::fromUtf8("März"));
+    EXPECT_EQ(de.LongDayNames[0], QString("Sonntag"));
+    EXPECT_EQ(de.LongDayNames[6], QString("Samstag"));
+    const TFormatSettings us = settingsFor("en_US");
+    EXPECT_EQ(us.ShortMonthNames[11], QString("Dec"));
+    EXPECT_EQ(us.ShortDayNames[1], QString("Mon"));
+    EXPECT_EQ(us.TimePMString, QString("PM"));
+}
+
+TEST(FormatSettings, TranslateQtFormat) {
+    struct Case {
+        const char* qt;
+        char16_t dateSep;
+        const char* classic;
+    };
+    const Case cases[] = {
+        {"dd-MMM-yy", u'-', "dd/mmm/yy"},
+        {"dddd, d MMMM yyyy", u'/', "dddd, d mmmm yyyy"},
+        {"yy. M. d.", u'.', "yy/ m/ d/"},
+        {"d.MM.yy 'г'.", u'.', "d/mm/yy \"г\"/"},
+        {"h:mm:ss AP t", u'/', "h:nn:ss ampm"},
+        {"HH:mm", u'/', "hh:nn"},
+        {"yyyy-MM-dd", u'-', "yyyy/mm/dd"},
+        // A slash that is not the separator must not turn into one.
+        {"dd.MM/yyyy", u'.', "dd/mm\"/\"yyyy"},
+        {"d 'de' MMMM", u'/', "d \"de\" mmmm"},
+        {"d ''x''", u'/', "d \"'x'\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qt);
+        EXPECT_EQ(TFormatSettings::TranslateQtFormat(QString::fromUtf8(c.qt), c.dateSep, ':')
+                      .toStdString(),
+                  c.classic);
+    }
+}
+
+TEST(Calendar, KnownDayNumbers) {
+    EXPECT_EQ(DayNumberFromCivil(1899, 12, 30), 0);
+    EXPECT_EQ(DayNumberFromCivil(1900, 1, 1), 2);
+    EXPECT_EQ(DayNumberFromCivil(1970, 1, 1), 25569);
+    EXPECT_EQ(DayNumberFromCivil(2000, 2, 29), 36585);
+    EXPECT_EQ(DayNumberFromCivil(9999, 12, 31), 2958465);
+    EXPECT_EQ(DayNumberFromCivil(10000, 1, 1), 2958466);
+    EXPECT_EQ(DayNumberFromCivil(1, 1, 1), -693593);
+}
+
+TEST(Calendar, RoundTripAcrossEras) {
+    // Every day of consecutive numbers must be the next calendar day.
+    for (TDayNumber start : {-800000LL, -10LL, 36500LL, 2958000LL, 100000000LL}) {
+        TCivilDate prev = CivilFromDayNumber(start - 1);
+        for (TDayNumber d = start; d < start + 1500; ++d) {
+            const TCivilDate c = CivilFromDayNumber(d);
+            ASSERT_EQ(DayNumberFromCivil(c.Year, c.Month, c.Day), d);
+            const bool nextDay =
+                c.Year == prev.Year && c.Month == prev.Month && c.Day == prev.Day + 1;
+            const bool nextMonth =
+                c.Day == 1 && ((c.Year == prev.Year && c.Month == prev.Month + 1) ||
+                               (c.Year == prev.Year + 1 && c.Month == 1));
+            ASSERT_TRUE(nextDay || nextMonth) << d;
+            prev = c;
+        }
+    }
+    const TCivilDate leap = CivilFromDayNumber(DayNumberFromCivil(1600, 2, 29));
+    EXPECT_EQ(leap.Year, 1600);
+    EXPECT_EQ(leap.Month, 2);
+    EXPECT_EQ(leap.Day, 29);
+}
+
+TEST(DateToStr, LocalesAndYears) {
+    const TDayNumber d = DayNumberFromCivil(2001, 3, 5);
+    EXPECT_EQ(DateToStr(d, settingsFor("en_GB")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, settingsFor("en_US")), "3/5/01");
+    EXPECT_EQ(DateToStr(d, settingsFor("de_DE")), "05.03.01");
+    EXPECT_EQ(DateToStr(d, settingsFor("fr_FR")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, settingsFor("C")), "5 Mar 2001");
+
+    TFormatSettings hyphen = settingsFor("en_GB");
+    hyphen.DateSeparator = '-';
+    EXPECT_EQ(DateToStr(d, hyphen), "05-03-2001");
+
+    const TFormatSettings gb = settingsFor("en_GB");
+    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), gb), "07/06/12345");
+    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), settingsFor("en_US")), "6/7/45");
+    EXPECT_EQ(DateToStr(DayNumberFromCivil(207, 1, 2), gb), "02/01/0207");
+    EXPECT_EQ(DateToStr(0, gb), "30/12/1899");
+}
+
+TEST(FormatDateTime, TimesAndPictures) {
+    const TFormatSettings us = settingsFor("en_US");
+    const TFormatSettings gb = settingsFor("en_GB");
+    struct Case {
+        const char* format;
+        TDateTime value;
+        const TFormatSettings* fs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"h:mm ampm", at(2001, 3, 5, 0, 0), &us, "12:00 AM"},
+        {"h:mm ampm", at(2001, 3, 5, 9, 7), &us, "9:07 AM"},
+        {"h:mm ampm", at(2001, 3, 5, 12, 0), &us, "12:00 PM"},
+        {"h:mm ampm", at(2001, 3, 5, 23, 59), &us, "11:59 PM"},
+        {"h:mm ampm", at(2001, 3, 5, 13, 5), &gb, "1:05 pm"},
+        {"hh:nn:ss", at(2001, 3, 5, 13, 5, 9), &gb, "13:05:09"},
+        {"h:m AM/pm", at(2001, 3, 5, 14, 3), &us, "2:3 pm"},
+        {"h a/p", at(2001, 3, 5, 1, 0), &us, "1 a"},
+        {"yyyy-mm-dd", at(2001, 3, 5), &us, "2001-03-05"},
+        {"dddd d mmmm yy", at(2001, 3, 5), &us, "Monday 5 March 01"},
+        {"ddd, mmm", at(2001, 3, 5), &us, "Mon, Mar"},
+        {"ddddd", at(2001, 3, 5), &gb, "05/03/2001"},
+        {"c", at(2001, 3, 5, 13, 5, 9), &gb, "05/03/2001 13:05:09"},
+        {"c", at(2001, 3, 5), &gb, "05/03/2001"},
+        {"\"day\" d 'at' h", at(2001, 3, 5, 8), &gb, "day 5 at 8"},
+        // Milliseconds rounding past midnight carry into the next day.
+        {"dd hh:nn:ss.zzz", at(2001, 3, 5) + 0.99999999999, &gb, "06 00:00:00.000"},
+        // Before day 0 the fraction still counts from midnight.
+        {"yyyy-mm-dd hh:nn", -1.25, &gb, "1899-12-29 06:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(FormatDateTime(c.format, c.value, *c.fs).toStdString(), c.text);
+    }
+    EXPECT_THROW(FormatDateTime("c", std::nan(""), gb), EConvertError);
+}
+
+TEST(FormatFloat, Pictures) {
+    const TFormatSettings us = settingsFor("en_US");
+    struct Case {
+        const char* picture;
+        long double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"#,#", 0, ""},
+        {"#,#", 7, "7"},
+        {"#,#", 999, "999"},
+        {"#,#", 1000, "1,000"},
+        {"#,#", 25165824, "25,165,824"},
+        {"#,#", 5368709120.0L, "5,368,709,120"},
+        {"#,#", 18446744073709551615.0L, "18,446,744,073,709,551,615"},
+        {"#,#", 1e30L, "1,000,000,000,000,000,000,000,000,000,000"},
+        {"#,#", -1234, "-1,234"},
+        {"#,#", 0.4L, ""},
+        {"#,#", 0.5L, "1"},
+        {"#,#", -0.4L, ""},
+        {"#,###\" KB\"", 0, " KB"},
+        {"#,###\" KB\"", 24576.4L, "24,576 KB"},
+        {"#,###\" KB\"", 1023.5L, "1,024 KB"},
+        {"#,###' KB'", 5242880, "5,242,880 KB"},
+        {"0", 2.5L, "3"},
+        {"0", -2.5L, "-3"},
+        {"0", 0, "0"},
+        {"000", 7, "007"},
+        {"0.00", 0.125L, "0.13"},
+        {"0.00", 1, "1.00"},
+        {"0.##", 1, "1"},
+        {"0.##", 1.5L, "1.5"},
+        {"#,##0.00", 1234567.891L, "1,234,567.89"},
+        {"0.0", 9.96L, "10.0"},
+        {"0;(0)", -5, "(5)"},
+        {"0;(0);\"zero\"", 0.2L, "zero"},
+        {"0;(0);\"zero\"", 3, "3"},
+        {"\"n=\"#", 42, "n=42"},
+        {"", 1.5L, "1.5"},
+        {"", 1e20L, "1E+20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        EXPECT_EQ(FormatFloat(c.picture, c.value, us).toStdString(), c.text)
+            << static_cast<double>(c.value);
+    }
+}
+
+TEST(FormatFloat, LocaleSeparators) {
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, settingsFor("de_DE")), "1.234,50");
+    EXPECT_EQ(FormatFloat("#,#", 5368709120.0L, settingsFor("fr_FR")),
+              QString::fromUtf8("5\u202F368\u202F709\u202F120"));
+    EXPECT_EQ(FormatFloat("#,###\" KB\"", 25165824, settingsFor("de_DE")), "25.165.824 KB");
+}
+
+TEST(StrToFloat, StrictGrammar) {
+    TFormatSettings point = settingsFor("en_US");
+    TFormatSettings comma = settingsFor("de_DE");
+    struct Case {
+        const char* text;
+        const TFormatSettings* fs;
+        bool ok;
+        long double value;
+    };
+    const std::string huge(5000, '9');
+    const std::string tiny = "0." + std::string(5000, '0') + "1";
+    const Case cases[] = {
+        {"120", &point, true, 120},       {"1.5", &point, true, 1.5L},
+        {"1.5", &comma, false, 0},        {"1,5", &comma, true, 1.5L},
+        {"-5", &point, true, -5},         {"+7", &point, true, 7},
+        {"5.", &point, true, 5},          {".5", &point, true, 0.5L},
+        {".", &point, true, 0},           {"-.", &point, true, 0},
+        {"0.1", &point, true, 0.1L},      {"", &point, false, 0},
+        {"-", &point, false, 0},          {"5-", &point, false, 0},
+        {"1.2.3", &point, false, 0},      {"--1", &point, false, 0},
+        {" 1", &point, false, 0},         {"1 ", &point, false, 0},
+        {"1e3", &point, false, 0},        {"0x10", &point, false, 0},
+        {"inf", &point, false, 0},        {"\u0661\u0662", &point, false, 0},
+        {huge.c_str(), &point, false, 0}, {tiny.c_str(), &point, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 20));
+        long double v = -99;
+        ASSERT_EQ(TryStrToFloat(QString::fromUtf8(c.text), v, *c.fs), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+            EXPECT_FALSE(std::signbit(v) && v == 0) << "negative zero";
+        } else {
+            EXPECT_EQ(v, -99) << "value must stay untouched";
+        }
+    }
+    EXPECT_EQ(StrToFloat("12,25", comma), 12.25L);
+    EXPECT_THROW(StrToFloat("12.25", comma), EConvertError);
+}
