@@ -1,0 +1,77 @@
+// Message boxes and the system beeps that go with them.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vcl {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// A set of buttons: mbOK | mbCancel ...
+using TMsgDlgButtons = unsigned;
+enum : TMsgDlgButtons {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+};
+
+// Beep kinds, numbered like the system's message box icon flags.
+enum : unsigned {
+    MB_OK = 0x00,
+    MB_ICONHAND = 0x10,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONWARNING = 0x30,
+    MB_ICONASTERISK = 0x40,
+    MB_ICONINFORMATION = 0x40,
+};
+
+// Sounds the beep of that kind. The desktop offers one beep for all kinds.
+void MessageBeep(unsigned type);
+// Tests hear the beep instead of the speaker; empty sounds it.
+extern std::function<void(unsigned type)> MessageBeepHook;
+
+// What a message box shows, as handed to MessageDlgHook.
+struct TMessageDlgRequest {
+    QString Caption;
+    QString Text;
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+};
+
+// Tests answer message boxes instead of a person: while set, MessageDlg calls it at the
+// moment the box would be shown modally and returns its answer; empty shows a real box.
+extern std::function<TModalResult(const TMessageDlgRequest& request)> MessageDlgHook;
+
+// The caption a box of that kind bears: "Warning", "Error", "Information", "Confirm";
+// a custom box bears the application's title.
+QString MessageDlgCaption(TMsgDlgType type);
+
+// Builds, without showing it, the box MessageDlg shows: the kind's icon and the buttons
+// (none given means OK), each answering its modal result; the first in the order of the
+// flags above is the default, Cancel (else No) answers Escape, and so does a lone button.
+std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const QString& msg,
+                                                 TMsgDlgType type, TMsgDlgButtons buttons);
+// The modal result of the button the user pressed on a box from CreateMessageDialog;
+// mrCancel when it was closed without one.
+TModalResult MessageDlgResult(const QMessageBox& box);
+
+// Shows a modal message box, application-wide, and waits for the answer.
+TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+TModalResult MessageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
+                        TMsgDlgButtons buttons);
+
+} // namespace vcl
