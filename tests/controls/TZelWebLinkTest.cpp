@@ -1,0 +1,161 @@
+#include "controls/TZelWebLinkSrc.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Screen.h"
+#include "platform/vcl/Shell.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace vcl;
+
+// Stands in for the desktop: records every target it is asked to open.
+class RecordingOpener : public IShellOpener {
+public:
+    bool Open(const QString& target) override {
+        targets.push_back(target);
+        return answer;
+    }
+    std::vector<QString> targets;
+    bool answer = true;
+};
+
+class TZelWebLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Application == nullptr) {
+            app_ = std::make_unique<TApplication>();
+        }
+        previous_ = SetShellOpener(&opener_);
+        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
+        host_->SetBounds(0, 0, 300, 100);
+    }
+    void TearDown() override {
+        host_.reset();
+        SetShellOpener(previous_);
+    }
+    TZelWebLink* AddLink() {
+        auto* link = new TZelWebLink(host_.get());
+        link->SetParent(host_.get());
+        link->SetBounds(16, 36, 257, 13);
+        link->SetCaption("Tarnwell Home Page On The Internet");
+        return link;
+    }
+    void ShowHost() {
+        host_->Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host_->Widget()));
+    }
+    std::unique_ptr<TApplication> app_;
+    RecordingOpener opener_;
+    IShellOpener* previous_ = nullptr;
+    std::unique_ptr<TWinControl> host_;
+};
+
+TEST_F(TZelWebLinkTest, LooksLikeALink) {
+    auto* link = AddLink();
+    EXPECT_TRUE(link->Font().underline());
+    EXPECT_FALSE(link->Font().bold());
+    EXPECT_FALSE(link->Font().italic());
+    EXPECT_FALSE(link->ParentFont());
+    EXPECT_EQ(link->FontColor(), QColor(0, 0, 255));
+    EXPECT_EQ(link->LinkColor(), QColor(0, 0, 255));
+    EXPECT_EQ(link->LabelWidget()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_TRUE(link->LinkTo().isEmpty());
+    EXPECT_EQ(link->Cursor(), 1);
+    EXPECT_EQ(link->Widget()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(TZelWebLinkTest, EveryConstructionRegistersCursorOne) {
+    Screen->SetCursors(1, QCursor(Qt::CrossCursor));
+    auto* first = AddLink();
+    EXPECT_EQ(Screen->Cursors(1).shape(), Qt::PointingHandCursor);
+    auto* second = AddLink();
+    Screen->SetCursors(1, QCursor(Qt::CrossCursor));
+    auto* third = AddLink();
+    EXPECT_EQ(Screen->Cursors(1).shape(), Qt::PointingHandCursor);
+    for (TZelWebLink* l : {first, second, third}) {
+        EXPECT_EQ(l->Widget()->cursor().shape(), Qt::PointingHandCursor);
+    }
+    // Destroying a link leaves the slot registered.
+    delete third;
+    EXPECT_EQ(Screen->Cursors(1).shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(TZelWebLinkTest, LinkColorActsAtOnceAndFontColourLeavesItAlone) {
+    auto* link = AddLink();
+    ShowHost();
+    link->SetLinkColor(QColor(255, 0, 0));
+    EXPECT_EQ(link->LinkColor(), QColor(255, 0, 0));
+    EXPECT_EQ(link->FontColor(), QColor(255, 0, 0));
+    // Repainted at once: a grab without waiting for events shows red text.
+    const QImage shot = link->Widget()->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shot.height() && !red; ++y) {
+        for (int x = 0; x < shot.width() && !red; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    EXPECT_TRUE(red);
+
+    link->SetFontColor(QColor(0, 128, 0));
+    EXPECT_EQ(link->LinkColor(), QColor(255, 0, 0));
+    EXPECT_EQ(link->LabelWidget()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+
+    // No comparison with the old value: the same colour assigned again takes over the font.
+    link->SetLinkColor(QColor(255, 0, 0));
+    EXPECT_EQ(link->FontColor(), QColor(255, 0, 0));
+}
+
+TEST_F(TZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
+    auto* link = AddLink();
+    link->SetLinkTo("https://tarnwell.example/");
+    int clicks = 0;
+    link->OnClick = [&](TObject*) { ++clicks; };
+    ShowHost();
+    QWidget* w = link->Widget();
+
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(w, Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(opener_.targets.empty());
+
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(opener_.targets.size(), 1u);
+    EXPECT_EQ(opener_.targets[0], "https://tarnwell.example/");
+    // Moving away before the release does not take it back, and no click follows.
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() + 30, 5));
+    EXPECT_EQ(opener_.targets.size(), 1u);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(TZelWebLinkTest, EmptyTargetIsPassedOnAndFailsQuietly) {
+    auto* link = AddLink();
+    opener_.answer = false;
+    ShowHost();
+    QTest::mousePress(link->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(opener_.targets.size(), 1u);
+    EXPECT_EQ(opener_.targets[0], "");
+    QTest::mouseRelease(link->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+}
+
+TEST(DesktopShellOpener, RefusesAnEmptyTarget) {
+    TDesktopShellOpener desktop;
+    EXPECT_FALSE(desktop.Open(""));
+    EXPECT_FALSE(desktop.Open("   "));
+}
+
+TEST(ShellOpenerSlot, InstallsAndRestores) {
+    RecordingOpener fake;
+    IShellOpener* before = SetShellOpener(&fake);
+    EXPECT_EQ(&ShellOpener(), &fake);
+    EXPECT_TRUE(ShellOpen("x"));
+    EXPECT_EQ(fake.targets.size(), 1u);
+    EXPECT_EQ(SetShellOpener(before), &fake);
+    EXPECT_NE(&ShellOpener(), &fake);
+    EXPECT_NE(dynamic_cast<TDesktopShellOpener*>(&ShellOpener()), nullptr);
+}
+
+} // namespace
