@@ -1,0 +1,23 @@
+// The pass that asks the file system to compress the listed files.
+#pragma once
+
+#include "app/survey/FileList.h"
+#include "platform/os/FileSystem.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+
+// The file that stopped a pass.
+struct TCompressionFailure {
+    std::string FullPath;
+    // The warning shown to the user: the full path followed by " Could Not Be Compressed.".
+    QString Text() const;
+    static constexpr const char* kSuffix = " Could Not Be Compressed.";
+};
+
+// Goes through the rows in list order and asks for each row whose Compressed text is
+// empty. The first refusal is handed to `onFailure` and ends the pass; files of later rows
+// are not touched. No row is changed. True when no request was refused.
+bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
+                  const std::function<void(const TCompressionFailure&)>& onFailure);

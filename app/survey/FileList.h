@@ -1,0 +1,78 @@
+// The rows of one scan, always in ascending name order when anyone looks.
+#pragma once
+
+#include "app/survey/FileRow.h"
+#include "platform/vcl/rtl/ListData.h"
+#include "platform/vcl/rtl/SysUtils.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Rows are compared by name with the locale's collation, case-sensitive; rows with equal
+// names keep the order in which they were added. Appending is cheap: new rows wait until
+// the list is next read, and are then sorted by collation keys made once per row and
+// merged into the rows already in order, so a scan of n files costs O(n log n).
+class TFileList final : public vcl::TListData {
+public:
+    enum TColumn { colName, colPath, colLastAccessed, colSize, colCompressed, colCount };
+
+    // `settings` must outlive the list; by default the program's settings.
+    explicit TFileList(const QLocale& collationLocale = QLocale::system(),
+                       const vcl::TFormatSettings& settings = vcl::FormatSettings);
+    TFileList(const TFileList&) = delete;
+    TFileList& operator=(const TFileList&) = delete;
+
+    int RowCount() const override;
+    int ColumnCount() const override { return colCount; }
+    QString CellText(int row, int column) const override;
+
+    // The row at `index` of the name order.
+    const TFileRow& Row(int index) const;
+
+    void Append(const TFileFacts& facts);
+    void Clear();
+
+    // Between BeginUpdate and the matching EndUpdate, appends do not tell the view one by
+    // one; EndUpdate tells it once if anything changed.
+    void BeginUpdate();
+    void EndUpdate();
+    class TUpdate {
+    public:
+        explicit TUpdate(TFileList& list) : list_(list) { list_.BeginUpdate(); }
+        ~TUpdate() { list_.EndUpdate(); }
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+
+    private:
+        TFileList& list_;
+    };
+
+private:
+    void Changed();
+    void EnsureSorted() const;
+    std::string_view StoreName(std::string_view name);
+    const std::string& StorePath(std::string_view path);
+
+    QCollator collator_;
+    const vcl::TFormatSettings& settings_;
+
+    // Rows in the order they were added; order_ holds indices of the sorted ones.
+    std::vector<TFileRow> rows_;
+    mutable std::vector<std::uint32_t> order_;
+
+    // Names in large blocks and folders once each: the rows point into both, and
+    // neither moves while the list lives.
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
+    std::deque<std::string> paths_;
+
+    int updateDepth_ = 0;
+    bool changedInUpdate_ = false;
+};

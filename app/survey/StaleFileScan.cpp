@@ -1,0 +1,104 @@
+#include "app/survey/StaleFileScan.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Day number of 1970-01-01, counted from 1899-12-30.
+constexpr vcl::TDayNumber kUnixEpochDay = 25569;
+
+bool IsDotOrDotDot(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+} // namespace
+
+TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days,
+                               TSink sink)
+    : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)) {}
+
+vcl::TDayNumber TStaleFileScan::UtcDay(std::int64_t secondsSince1970) {
+    std::int64_t days = secondsSince1970 / kSecondsPerDay;
+    if (secondsSince1970 % kSecondsPerDay < 0) {
+        --days; // round towards the earlier day, also before 1970
+    }
+    return days + kUnixEpochDay;
+}
+
+void TStaleFileScan::SearchFolder(const std::string& folderText) {
+    if (folderText.empty()) {
+        return;
+    }
+    entered_.clear();
+    Search(folderText.back() == '/' ? folderText : folderText + '/');
+}
+
+void TStaleFileScan::Search(const std::string& prefix) {
+    std::vector<std::string> subfolders;
+    {
+        const std::unique_ptr<os::IFolder> folder = fileSystem_.OpenFolder(prefix);
+        if (!folder || !entered_.insert(folder->Id()).second) {
+            return;
+        }
+        if (!folder->ReadEntries(entries_, os::TEntryDetail::Kind)) {
+            return;
+        }
+        // The file pass: every entry that is not a folder, whatever its other bits.
+        for (std::size_t i = 0; i < entries_.Count(); ++i) {
+            const os::TFolderEntry entry = entries_[i];
+            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
+                continue;
+            }
+            os::TFileInformation info;
+            if (folder->FileInformation(entry.Name, info)) {
+                Examine(prefix, entry.Name, info);
+            }
+        }
+        // The folder pass, over the same enumeration.
+        constexpr std::uint32_t leftOut = os::faHidden | os::faSysFile | os::faVolumeID;
+        for (std::size_t i = 0; i < entries_.Count(); ++i) {
+            const os::TFolderEntry entry = entries_[i];
+            if ((entry.Attributes & leftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
+                !IsDotOrDotDot(entry.Name)) {
+                subfolders.emplace_back(entry.Name);
+            }
+        }
+    } // the folder is closed before its subfolders are opened, so depth costs no handles
+    for (const std::string& name : subfolders) {
+        Search(prefix + name + '/');
+    }
+}
+
+void TStaleFileScan::ExamineFile(const std::string& path) {
+    os::TFileInformation info;
+    if (!fileSystem_.FileInformation(path, info)) {
+        return;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view whole(path);
+    Examine(whole.substr(0, nameStart), whole.substr(nameStart), info);
+}
+
+void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
+                             const os::TFileInformation& info) {
+    const vcl::TDayNumber lastAccess = UtcDay(info.LastAccessSeconds);
+    // Today is read for every file, so a scan across midnight tests later files against
+    // the new date.
+    const vcl::TDayNumber today = Today();
+    if (!(static_cast<long double>(today) - days_ > static_cast<long double>(lastAccess))) {
+        return;
+    }
+    sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed});
+}
+
+vcl::TDayNumber TStaleFileScan::Today() {
+    const os::TLocalDateTime now = clock_.Now();
+    if (now.Year != lastNow_.Year || now.Month != lastNow_.Month || now.Day != lastNow_.Day) {
+        lastToday_ = vcl::DayNumberFromCivil(now.Year, now.Month, now.Day);
+        lastNow_ = now;
+    }
+    return lastToday_;
+}
