@@ -1,0 +1,396 @@
+#include "platform/vcl/rtl/Registry.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+const QString kKey = "\\Software\\Tarnwell\\Dormavik";
+
+// A private config folder for the test: XDG_CONFIG_HOME points at a temporary folder.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+            saved_ = old;
+        }
+        ::setenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    QString filePath() const { return dir_.path() + "/Tarnwell/Dormavik/registry.reg"; }
+    QByteArray fileText() const {
+        QFile f(filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void plant(const QByteArray& text) const {
+        QDir().mkpath(dir_.path() + "/Tarnwell/Dormavik");
+        QFile f(filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QTemporaryDir dir_;
+    std::optional<std::string> saved_;
+};
+
+TRegistry makeRegistry() {
+    return TRegistry("Tarnwell/Dormavik");
+}
+
+} // namespace
+
+TEST_F(RegistryTest, FileLivesInTheConfigFolder) {
+    EXPECT_EQ(TRegistry("Tarnwell/Dormavik").FileName(), filePath().toStdString());
+    // The folder cannot climb out of the config folder.
+    EXPECT_EQ(TRegistry("../../etc/x").FileName(),
+              (dir_.path() + "/etc/x/registry.reg").toStdString());
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> savedHome =
+        home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(TRegistry("A").FileName(), "/home/someone/.config/A/registry.reg");
+    if (savedHome) {
+        ::setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
+TEST_F(RegistryTest, RoundTripKeepsTypesInReadableText) {
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteBool("WindowMaximised", false);
+        reg.WriteInteger("Top", 25);
+        reg.WriteInteger("Left", -7);
+        reg.WriteInteger("Width", 2147483647);
+        reg.WriteString("Note", "a \"quoted\" \\ path");
+        reg.CloseKey();
+    }
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_FALSE(reg.ReadBool("WindowMaximised"));
+    EXPECT_EQ(reg.ReadInteger("Top"), 25);
+    EXPECT_EQ(reg.ReadInteger("Left"), -7);
+    EXPECT_EQ(reg.ReadInteger("Width"), 2147483647);
+    EXPECT_EQ(reg.ReadString("Note"), "a \"quoted\" \\ path");
+
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.startsWith("Windows Registry Editor Version 5.00\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\n[HKEY_CURRENT_USER\\Software]\n"));
+    EXPECT_TRUE(text.contains("\n[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
+                              "\"WindowMaximised\"=dword:00000000\n"
+                              "\"Top\"=dword:00000019\n"
+                              "\"Left\"=dword:fffffff9\n"
+                              "\"Width\"=dword:7fffffff\n"
+                              "\"Note\"=\"a \\\"quoted\\\" \\\\ path\"\n"))
+        << text.constData();
+    struct stat st {};
+    ASSERT_EQ(::stat(filePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(QFile::exists(filePath() + ".tmp"));
+}
+
+TEST_F(RegistryTest, FirstOpenMakesAnEmptyKey) {
+    TRegistry reg = makeRegistry();
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_FALSE(reg.OpenKey(kKey, false));
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_FALSE(QFile::exists(filePath())) << "opening without create writes nothing";
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Tarnwell\\Dormavik");
+    EXPECT_TRUE(reg.KeyExists(kKey));
+    EXPECT_FALSE(reg.ValueExists("Top"));
+    EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
+    EXPECT_THROW(reg.ReadBool("WindowMaximised"), ERegistryException);
+}
+
+TEST_F(RegistryTest, ReadsOfTheWrongKindRaise) {
+    plant("Windows Registry Editor Version 5.00\n\n"
+          "[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
+          "\"Text\"=\"25\"\n"
+          "\"Wide\"=hex(4):19,00,00,00,00\n"
+          "\"Short\"=hex(4):19,00\n"
+          "\"Qword\"=hex(b):19,00,00,00,00,00,00,00\n"
+          "\"Binary\"=hex:19,00,00,00\n"
+          "\"Exact\"=hex(4):19,00,00,00\n"
+          "\"Upper\"=dword:FFFFFFFE\n");
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    for (const char* name : {"Missing", "Text", "Wide", "Short", "Qword", "Binary"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(reg.ReadInteger(name), ERegistryException);
+        EXPECT_THROW(reg.ReadBool(name), ERegistryException);
+    }
+    EXPECT_EQ(reg.ReadInteger("Exact"), 25);
+    EXPECT_EQ(reg.ReadInteger("Upper"), -2);
+    EXPECT_TRUE(reg.ReadBool("Upper"));
+    EXPECT_EQ(reg.ReadString("Text"), "25");
+    EXPECT_THROW(reg.ReadString("Exact"), ERegistryException);
+}
+
+TEST_F(RegistryTest, NoOpenKeyRaisesOnReadAndWrite) {
+    TRegistry reg = makeRegistry();
+    EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
+    EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
+    EXPECT_THROW(reg.WriteBool("WindowMaximised", true), ERegistryException);
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.CloseKey();
+    EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
+}
+
+TEST_F(RegistryTest, LeadingBackslashMeansFromTheRoot) {
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey("Software", true)); // nothing open: from the root
+    EXPECT_EQ(reg.CurrentPath(), "Software");
+    ASSERT_TRUE(reg.OpenKey("Tarnwell", true)); // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Tarnwell");
+    ASSERT_TRUE(reg.OpenKey("\\Other\\Place", true));
+    EXPECT_EQ(reg.CurrentPath(), "Other\\Place");
+    EXPECT_TRUE(reg.KeyExists("\\Software\\Tarnwell"));
+    EXPECT_FALSE(reg.KeyExists("\\Other\\Place\\Software"));
+    // Invalid names fail and keep the open key.
+    for (const char* bad : {"a\\\\b", "\\\\x", "line\nbreak"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(reg.OpenKey(bad, true));
+        EXPECT_EQ(reg.CurrentPath(), "Other\\Place");
+    }
+    EXPECT_FALSE(reg.OpenKey(QString(256, 'k'), true));
+    ASSERT_TRUE(reg.OpenKey("\\", false));
+    EXPECT_EQ(reg.CurrentPath(), "");
+    reg.WriteInteger("AtRoot", 3);
+    EXPECT_TRUE(fileText().contains("\n[HKEY_CURRENT_USER]\n\"AtRoot\"=dword:00000003\n"));
+}
+
+TEST_F(RegistryTest, NamesAreCaseInsensitive) {
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.WriteInteger("Top", 10);
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\tarnwell\\DORMAVIK", false));
+    EXPECT_EQ(reg.ReadInteger("tOP"), 10);
+    reg.WriteInteger("TOP", 11);
+    const QByteArray text = fileText();
+    EXPECT_EQ(text.count("dword:"), 1) << text.constData();
+    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]"));
+    EXPECT_TRUE(text.contains("\"Top\"=dword:0000000b"));
+}
+
+TEST_F(RegistryTest, AnotherRootClosesTheKey) {
+    TRegistry reg = makeRegistry();
+    EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_TRUE(reg.HasCurrentKey()) << "the same root keeps the key";
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_FALSE(reg.OpenKey(kKey, true)) << "no store for that root";
+    EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_TRUE(reg.OpenKey(kKey, false));
+}
+
+TEST_F(RegistryTest, DeleteKeyTakesItsSubtree) {
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", true));
+    reg.WriteInteger("X", 1);
+    ASSERT_TRUE(reg.OpenKey("\\A2", true));
+    EXPECT_TRUE(reg.DeleteKey("\\A\\B"));
+    EXPECT_TRUE(reg.HasCurrentKey()) << "the open key lies elsewhere";
+    EXPECT_FALSE(reg.KeyExists("\\A\\B\\C"));
+    EXPECT_TRUE(reg.KeyExists("\\A"));
+    EXPECT_TRUE(reg.KeyExists("\\A2"));
+    EXPECT_FALSE(reg.DeleteKey("\\A\\B"));
+    ASSERT_TRUE(reg.OpenKey("\\A\\Q", true));
+    EXPECT_TRUE(reg.DeleteKey("\\A"));
+    EXPECT_FALSE(reg.HasCurrentKey()) << "the open key went with its parent";
+}
+
+TEST_F(RegistryTest, CorruptFileFailsReadsAndIsNeverOverwritten) {
+    const QByteArray corrupt = "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                               "\"Keep\"=dword:00000001\n"
+                               "this line is not a value\n"
+                               "[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
+                               "\"Top\"=dword:00000064\n";
+    plant(corrupt);
+    TRegistry reg = makeRegistry();
+    EXPECT_FALSE(reg.OpenKey(kKey, true));
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
+    EXPECT_THROW(reg.WriteInteger("Top", 5), ERegistryException);
+    EXPECT_EQ(fileText(), corrupt);
+
+    // Broken while a key is open: the write raises and the file stays as it is.
+    plant("Windows Registry Editor Version 5.00\n");
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    plant(corrupt);
+    EXPECT_THROW(reg.WriteInteger("Top", 5), ERegistryException);
+    EXPECT_EQ(fileText(), corrupt);
+}
+
+TEST_F(RegistryTest, UnreadableFileFailsReads) {
+    QDir().mkpath(filePath()); // a folder where the file should be
+    TRegistry reg = makeRegistry();
+    EXPECT_FALSE(reg.OpenKey(kKey, true));
+    EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
+    EXPECT_TRUE(QFileInfo(filePath()).isDir());
+}
+
+TEST_F(RegistryTest, ForeignValuesSurviveARewrite) {
+    plant("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+          "; kept by hand\r\n"
+          "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+          "@=\"default\"\r\n"
+          "\"Big\"=hex(b):01,02,03,04,\\\r\n"
+          "  05,06,07,08\r\n"
+          "\"Lines\"=hex(1):61,00,0a,00,62,00,00,00\r\n"
+          "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n"
+          "\"Kept\"=\"yes\"\r\n");
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.WriteInteger("Top", 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Other", false));
+    EXPECT_EQ(reg.ReadString(""), "default");
+    EXPECT_EQ(reg.ReadString("Lines"), "a\nb");
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Other]\n@=\"default\"\n"
+                              "\"Big\"=hex(b):01,02,03,04,05,06,07,08\n"
+                              "\"Lines\"=hex(1):61,00,0a,00,62,00,00,00\n"))
+        << text.constData();
+    EXPECT_TRUE(text.contains("[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\n\"Kept\"=\"yes\"\n"));
+}
+
+TEST(RegistryData, RefusesTextThatIsNotAStore) {
+    const char* bad[] = {
+        "just text\n",
+        "Windows Registry Editor Version 5.00\n\"Top\"=dword:00000001\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Top\"=dword:0001\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Top\"=\"open\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"T\\op\"=\"x\"\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Top\"=-\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Top\"=hex:1,2\n",
+        "Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\A]\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_NOWHERE\\A]\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"\xff\"=\"x\"\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        QString error;
+        EXPECT_FALSE(TRegistryData::FromText(text, &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(TRegistryData::FromText("", nullptr).has_value());
+    const auto old = TRegistryData::FromText("REGEDIT4\n[HKEY_CURRENT_USER\\A\\B]\n", nullptr);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_TRUE(old->KeyExists("HKEY_CURRENT_USER\\A")) << "parents exist with their children";
+}
+
+TEST(RegistryData, TextRoundTrip) {
+    TRegistryData d;
+    ASSERT_TRUE(d.CreateKey("HKEY_CURRENT_USER\\Software\\Tarnwell"));
+    d.SetValue("HKEY_CURRENT_USER\\Software\\Tarnwell", TRegValue::Dword("N", 0x80000000u));
+    d.SetValue("HKEY_CURRENT_USER\\Software\\Tarnwell", TRegValue::String("S", "x\ty\"\\"));
+    d.SetValue("HKEY_CURRENT_USER\\Software\\Tarnwell",
+               TRegValue{"B", REG_BINARY, QByteArray("\x00\xff", 2)});
+    d.SetValue("HKEY_CURRENT_USER\\Software\\Tarnwell",
+               TRegValue::String("", QString::fromUtf8("ü")));
+    const QByteArray text = d.ToText();
+    const auto back = TRegistryData::FromText(text, nullptr);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->ToText(), text);
+    const TRegValue* s = back->FindValue("HKEY_CURRENT_USER\\Software\\Tarnwell", "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Data, TRegValue::String("S", "x\ty\"\\").Data);
+    EXPECT_FALSE(d.SetValue("HKEY_CURRENT_USER\\Software\\Tarnwell", TRegValue::Dword("a\nb", 1)));
+}
+
+TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
+    constexpr int kWriters = 4;
+    constexpr int kValues = 30;
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Existing", true));
+        reg.WriteInteger("Keep", 42);
+    }
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            try {
+                TRegistry reg = makeRegistry();
+                for (int i = 0; i < kValues; ++i) {
+                    if (!reg.OpenKey(QString("\\Software\\Writer%1").arg(w), true)) {
+                        ++failures;
+                        continue;
+                    }
+                    reg.WriteInteger(QString("V%1").arg(i), w * 1000 + i);
+                    reg.CloseKey();
+                    if (!reg.OpenKey("\\Software\\Shared", true)) {
+                        ++failures;
+                        continue;
+                    }
+                    reg.WriteInteger("Last", i);
+                }
+            } catch (...) {
+                ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    // A reader meanwhile never sees a half-written file.
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const TRegistryFile file(makeRegistry().FileName());
+        for (int i = 0; i < 300; ++i) {
+            if (file.Load().State != TRegistryFile::TState::Ok) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    children.push_back(reader);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
+    }
+    TRegistry reg = makeRegistry();
+    for (int w = 0; w < kWriters; ++w) {
+        ASSERT_TRUE(reg.OpenKey(QString("\\Software\\Writer%1").arg(w), false));
+        for (int i = 0; i < kValues; ++i) {
+            EXPECT_EQ(reg.ReadInteger(QString("V%1").arg(i)), w * 1000 + i);
+        }
+    }
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", false));
+    EXPECT_EQ(reg.ReadInteger("Last"), kValues - 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Existing", false));
+    EXPECT_EQ(reg.ReadInteger("Keep"), 42);
+    EXPECT_FALSE(QFile::exists(filePath() + ".tmp"));
+}
