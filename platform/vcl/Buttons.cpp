@@ -141,7 +141,10 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner, new BitBtnWidget) {
 }
 
 TBitBtn::~TBitBtn() {
-    static_cast<BitBtnWidget*>(Widget())->owner = nullptr;
+    // The parent's widget may have taken ours with it already.
+    if (auto* w = static_cast<BitBtnWidget*>(Widget())) {
+        w->owner = nullptr;
+    }
 }
 
 QPixmap TBitBtn::KindGlyph(TBitBtnKind kind) {

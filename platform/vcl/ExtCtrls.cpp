@@ -163,7 +163,10 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new PanelWidget) {
 }
 
 TPanel::~TPanel() {
-    static_cast<PanelWidget*>(Widget())->owner = nullptr;
+    // The parent's widget may have taken ours with it already.
+    if (auto* w = static_cast<PanelWidget*>(Widget())) {
+        w->owner = nullptr;
+    }
 }
 
 void TPanel::SetBevelOuter(TPanelBevel value) {
@@ -208,7 +211,10 @@ TBevel::TBevel(TComponent* AOwner) : TControl(AOwner, new BevelWidget) {
 }
 
 TBevel::~TBevel() {
-    static_cast<BevelWidget*>(Widget())->owner = nullptr;
+    // The parent's widget may have taken ours with it already.
+    if (auto* w = static_cast<BevelWidget*>(Widget())) {
+        w->owner = nullptr;
+    }
 }
 
 void TBevel::SetShape(TBevelShape value) {
@@ -231,7 +237,10 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new ImageWidget) {
 }
 
 TImage::~TImage() {
-    static_cast<ImageWidget*>(Widget())->owner = nullptr;
+    // The parent's widget may have taken ours with it already.
+    if (auto* w = static_cast<ImageWidget*>(Widget())) {
+        w->owner = nullptr;
+    }
 }
 
 void TImage::SetPicture(const QPixmap& value) {
