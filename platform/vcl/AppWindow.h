@@ -10,9 +10,11 @@
 namespace vcl {
 
 class TApplication;
+class TForm;
 
 class TApplicationWindow : public TMessageTarget {
 public:
+    // Made at the centre of the screen with zero size, bearing the application's title.
     explicit TApplicationWindow(TApplication& app);
     ~TApplicationWindow() override;
 
@@ -22,9 +24,13 @@ public:
     void SetRect(const QRect& value) { rect_ = value; }
     bool Minimized() const noexcept { return minimized_; }
 
-    // SW_MINIMIZE takes every form off the screen; SW_RESTORE brings them back.
+    // SW_MINIMIZE takes every form that is on the screen off it (the desktop shows them
+    // iconified); SW_RESTORE brings those back and activates the one that was active.
     void ShowWindow(int command);
+    // SetActiveWindow on the application window: no form stays the active one.
+    void Activate();
 
+    // WM_SYSCOMMAND with SC_MINIMIZE or SC_RESTORE minimises or restores it.
     void Dispatch(TMessage& Message) override;
 
 private:
@@ -32,6 +38,7 @@ private:
     QString text_;
     QRect rect_;
     bool minimized_ = false;
+    TForm* activeBefore_ = nullptr;
 };
 
 } // namespace vcl

@@ -2,12 +2,15 @@
 
 #include "platform/vcl/AppWindow.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Screen.h"
+#include "platform/vcl/SystemMetrics.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -28,13 +31,24 @@ public:
 
 } // namespace
 
-// Receives queued messages and the loop's about-to-wait signal.
+// Receives queued messages, the loop's about-to-wait signal and palette changes.
 class TApplication::Impl : public QObject {
 public:
     explicit Impl(TApplication& app) : app_(app) {
         if (auto* d = QAbstractEventDispatcher::instance()) {
             connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
         }
+        if (QCoreApplication* core = QCoreApplication::instance()) {
+            core->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == QCoreApplication::instance() &&
+            e->type() == QEvent::ApplicationPaletteChange) {
+            // The desktop's colours changed: new system colours for every form.
+            SystemColorsChanged();
+        }
+        return false;
     }
     bool event(QEvent* e) override {
         if (e->type() == kQueuedMessage) {
@@ -65,6 +79,11 @@ TApplication::TApplication() : TComponent(nullptr) {
     impl_ = std::make_unique<Impl>(*this);
     appWindow_ = std::make_unique<TApplicationWindow>(*this);
     title_ = QCoreApplication::applicationName();
+    appWindow_->SetText(title_);
+    // Forms hide rather than close; only Terminate ends the program.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        gui->setQuitOnLastWindowClosed(false);
+    }
     if (Screen == nullptr) {
         // Owned by the application, so it goes when the application does.
         new TScreen(this);
@@ -72,6 +91,9 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
+    for (QEventLoop* loop : loops_) {
+        loop->quit();
+    }
     DestroyComponents();
     appWindow_.reset();
     impl_.reset();
@@ -82,13 +104,78 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {}
 
+void TApplication::SetIcon(const QIcon& value) {
+    icon_ = value;
+    QApplication::setWindowIcon(value);
+}
+
+void TApplication::Run() {
+    if (terminated_) {
+        return;
+    }
+    if (mainForm_ != nullptr) {
+        mainForm_->Show();
+    }
+    if (terminated_) {
+        return;
+    }
+    QEventLoop loop;
+    RunLoop(loop);
+}
+
+void TApplication::RunLoop(QEventLoop& loop) {
+    if (terminated_) {
+        return;
+    }
+    loops_.push_back(&loop);
+    struct TPop {
+        std::vector<QEventLoop*>& loops;
+        QEventLoop* loop;
+        ~TPop() { loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end()); }
+    } pop{loops_, &loop};
+    loop.exec();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    // Our own loops only: quitting Qt's would stop every later loop of the process.
+    for (QEventLoop* loop : loops_) {
+        loop->quit();
+    }
+}
+
+void TApplication::NormalizeTopMosts() {
+    if (topMostLevel_++ > 0) {
+        return;
+    }
+    topMosts_.clear();
+    for (TForm* f : forms_) {
+        if (f->FormStyle() == fsStayOnTop && f->Visible()) {
+            topMosts_.push_back(f);
+            f->SuspendTopMost(true);
+        }
+    }
+}
+
+void TApplication::RestoreTopMosts() {
+    if (topMostLevel_ == 0 || --topMostLevel_ > 0) {
+        return;
+    }
+    for (TForm* f : topMosts_) {
+        f->SuspendTopMost(false);
+    }
+    topMosts_.clear();
+}
+
 void TApplication::SetTitle(const QString& value) {
     title_ = value;
     appWindow_->SetText(value);
     QGuiApplication::setApplicationDisplayName(value);
 }
 
-QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
+QString TApplication::ExeName() const {
+    return QCoreApplication::applicationFilePath();
+}
 
 void TApplication::SetHint(const QString& value) {
     if (value == hint_) {
@@ -133,6 +220,20 @@ void TApplication::ShowException(const QString& message) {
 }
 
 void TApplication::Idle() {
+    if (menuLoops_ == 0) {
+        IdleHint();
+    }
+    bool done = true;
+    if (OnIdle) {
+        Guard(this, [&] { OnIdle(this, done); });
+    }
+    if (!done) {
+        // Not done yet: wake the loop again instead of waiting for input.
+        QTimer::singleShot(0, impl_.get(), [] {});
+    }
+}
+
+void TApplication::IdleHint() {
     // The hint of the control under the pointer: the first non-empty one up the parent chain.
     QString hint;
     if (QWidget* w = QApplication::widgetAt(QCursor::pos())) {
@@ -149,18 +250,11 @@ void TApplication::Idle() {
         }
     }
     SetHint(GetLongHint(hint));
-    bool done = true;
-    if (OnIdle) {
-        Guard(this, [&] { OnIdle(this, done); });
-    }
-    if (!done) {
-        // Not done yet: wake the loop again instead of waiting for input.
-        QTimer::singleShot(0, impl_.get(), [] {});
-    }
 }
 
 void TApplication::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
-    QCoreApplication::postEvent(impl_.get(), new QueuedMessageEvent(TMsg{hwnd, msg, wParam, lParam}));
+    QCoreApplication::postEvent(impl_.get(),
+                                new QueuedMessageEvent(TMsg{hwnd, msg, wParam, lParam}));
 }
 
 LRESULT TApplication::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
@@ -183,7 +277,9 @@ void TApplication::DeliverQueued(const TMsg& queued) {
     }
 }
 
-void TApplication::RegisterTarget(HWND hwnd) { targets_.push_back(hwnd); }
+void TApplication::RegisterTarget(HWND hwnd) {
+    targets_.push_back(hwnd);
+}
 
 void TApplication::UnregisterTarget(HWND hwnd) {
     targets_.erase(std::remove(targets_.begin(), targets_.end(), hwnd), targets_.end());
@@ -193,12 +289,17 @@ bool TApplication::IsTarget(HWND hwnd) const {
     return std::find(targets_.begin(), targets_.end(), hwnd) != targets_.end();
 }
 
-HWND TApplication::Handle() const { return appWindow_.get(); }
+HWND TApplication::Handle() const {
+    return appWindow_.get();
+}
 
-void TApplication::AddForm(TForm* form) { forms_.push_back(form); }
+void TApplication::AddForm(TForm* form) {
+    forms_.push_back(form);
+}
 
 void TApplication::RemoveForm(TForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    topMosts_.erase(std::remove(topMosts_.begin(), topMosts_.end(), form), topMosts_.end());
     if (mainForm_ == form) {
         mainForm_ = nullptr;
     }

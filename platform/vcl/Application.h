@@ -9,6 +9,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QEventLoop;
 
 namespace vcl {
 
@@ -28,23 +31,22 @@ public:
     const QString& Title() const noexcept { return title_; }
     void SetTitle(const QString& value);
     const QIcon& Icon() const noexcept { return icon_; }
-    void SetIcon(const QIcon& value) { icon_ = value; }
+    void SetIcon(const QIcon& value);
     // Full path of the running executable.
     QString ExeName() const;
 
-    // Creates a form owned by the application; the first one becomes the main form.
-    template <class F> void CreateForm(F*& Reference) {
-        Reference = new F(this);
-        if (mainForm_ == nullptr) {
-            mainForm_ = Reference;
-        }
-    }
+    // Creates a form owned by the application and runs its classic construction; the
+    // first one becomes the main form. Defined in Forms.h.
+    template <class F> void CreateForm(F*& Reference);
     TForm* MainForm() const noexcept { return mainForm_; }
-    // Shows the main form and runs the loop until it closes; then frees the forms.
+    // Shows the main form and runs the loop until Terminate (closing the main form does
+    // that). The forms stay until the application object is destroyed.
     void Run();
-    // Ends the loop (the main form's close does this).
+    // Ends the loop, and every modal loop running inside it.
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
+    // Runs a nested loop (a modal form's) that Terminate also ends.
+    void RunLoop(QEventLoop& loop);
 
     // The hint of the control under the pointer; OnHint runs when it changes.
     const QString& Hint() const noexcept { return hint_; }
@@ -80,6 +82,10 @@ public:
     // Works out the hint from the control under the pointer and runs OnIdle; called by
     // the loop when it is about to wait. Public so tests can drive an idle moment.
     void Idle();
+    // While a menu is open its highlighted item gives the hint, not the pointer.
+    void BeginMenuLoop() { ++menuLoops_; }
+    void EndMenuLoop() { --menuLoops_; }
+    bool InMenuLoop() const noexcept { return menuLoops_ > 0; }
 
     // Messages and windows: a target registers while it exists so queued messages to a
     // dead window are dropped.
@@ -96,6 +102,7 @@ private:
     class Impl;
     friend class Impl;
     void DeliverQueued(const TMsg& msg);
+    void IdleHint();
 
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<TApplicationWindow> appWindow_;
@@ -105,6 +112,9 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     int topMostLevel_ = 0;
+    std::vector<TForm*> topMosts_;
+    int menuLoops_ = 0;
+    std::vector<QEventLoop*> loops_;
     std::vector<TForm*> forms_;
     std::vector<HWND> targets_;
 };
