@@ -1,0 +1,459 @@
+#include "platform/vcl/ShellBrowse.h"
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Controls.h"
+#include "tests/support/TempTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace vcl;
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class TEnv {
+public:
+    void Set(const char* name, const std::string& value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// What the dialog's callback saw; handed to it as the BROWSEINFO's lParam.
+struct TCallbackLog {
+    std::vector<unsigned> notifications;
+    std::vector<std::string> selectedPaths; // "" for an item without a path
+    std::vector<TShellItemKind> selectedKinds;
+    std::vector<LPARAM> data;
+    TBrowseDialog* dialog = nullptr;
+    std::function<void(TBrowseDialog*)> onSelection;
+};
+
+int Callback(HWND hwnd, unsigned message, LPARAM lParam, LPARAM lpData) {
+    auto* log = reinterpret_cast<TCallbackLog*>(lpData);
+    log->notifications.push_back(message);
+    log->data.push_back(lpData);
+    log->dialog = dynamic_cast<TBrowseDialog*>(hwnd);
+    if (message == BFFM_SELCHANGED) {
+        const auto* item = reinterpret_cast<PCItemIDList>(lParam);
+        std::string path;
+        SHGetPathFromIDList(item, path);
+        log->selectedPaths.push_back(path);
+        log->selectedKinds.push_back(item->Kind);
+        if (log->onSelection) {
+            log->onSelection(log->dialog);
+        }
+    }
+    return 0;
+}
+
+QTreeView* Tree(TBrowseDialog* d) {
+    return d->Widget()->findChild<QTreeView*>("FolderTree");
+}
+QPushButton* Button(TBrowseDialog* d, const char* name) {
+    return d->Widget()->findChild<QPushButton*>(name);
+}
+
+class ShellBrowseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Application == nullptr) {
+            app_ = std::make_unique<TApplication>();
+        }
+        allocatedBefore_ = ItemIDListsAllocated();
+        env_.Set("HOME", home_.Root());
+        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
+        env_.Set("XDG_DATA_HOME", home_.Path(".local/share"));
+    }
+    void TearDown() override { EXPECT_EQ(ItemIDListsAllocated(), allocatedBefore_); }
+
+    // Runs the dialog; `drive` acts on it once it is open, and the dialog is cancelled
+    // afterwards if `drive` left it open (a failed assertion, say).
+    TItemIDListPtr Browse(BROWSEINFO& bi, TCallbackLog& log,
+                          const std::function<void(TBrowseDialog*)>& drive) {
+        bi.lpfn = Callback;
+        bi.lParam = reinterpret_cast<LPARAM>(&log);
+        QTimer::singleShot(0, [&] {
+            if (log.dialog == nullptr) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            TBrowseDialog* d = log.dialog;
+            drive(d);
+            if (d->Widget()->isVisible()) {
+                Button(d, "Cancel")->click();
+            }
+        });
+        return TItemIDListPtr(SHBrowseForFolder(&bi));
+    }
+
+    TItemIDListPtr Folder(const std::string& path, const QString& name = "root") {
+        return TItemIDListPtr(ILCreate(TShellItemKind::Folder, path, name, siFolder));
+    }
+
+    std::unique_ptr<TApplication> app_;
+    test::TTempTree home_;
+    TEnv env_;
+    long allocatedBefore_ = 0;
+};
+
+TEST(XdgUserDirs, ParsesTheUserDirsFile) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/u/Docs"},
+        {"XDG_DOCUMENTS_DIR=\"/data/Docs\"", "/data/Docs"},
+        {"# comment\n  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", "/home/u/My \"Docs\""},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/u"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/home/u/b"},
+        {"XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},        // relative: invalid
+        {"XDG_DOCUMENTS_DIR=\"$HOMEDocs\"\n", ""},   // not $HOME
+        {"XDG_DOCUMENTS_DIR=\"$HOME/open\n", ""},    // no closing quote
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", ""}, // another key
+        {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", ""}, // commented out
+        {"XDG_DOCUMENTS_DIR=$HOME/Docs\n", ""},      // unquoted
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseXdgUserDir(c.text, "DOCUMENTS", "/home/u"), c.expected) << c.text;
+    }
+}
+
+TEST_F(ShellBrowseTest, TaskAllocatorCountsAndFreeingNoneDoesNothing) {
+    PItemIDList a = ILCreate(TShellItemKind::Folder, "/tmp", "tmp", siFolder);
+    PItemIDList b = ILClone(a);
+    EXPECT_EQ(ItemIDListsAllocated(), allocatedBefore_ + 2);
+    EXPECT_EQ(b->Path, "/tmp");
+    EXPECT_EQ(b->DisplayName, "tmp");
+    EXPECT_EQ(ILClone(nullptr), nullptr);
+    CoTaskMemFree(a);
+    CoTaskMemFree(b);
+    CoTaskMemFree(nullptr);
+}
+
+TEST_F(ShellBrowseTest, SpecialFoldersMapToTheirLinuxCounterparts) {
+    home_.File(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                         "XDG_MUSIC_DIR=\"$HOME/Missing\"\n");
+    for (const char* dir :
+         {"Dokumente", "Schreibtisch", "Templates", "Pictures", ".local/share/Trash/files",
+          ".local/share/applications", ".config/autostart", ".local/share/fonts"}) {
+        home_.Folder(dir);
+    }
+    struct Case {
+        int csidl;
+        std::optional<std::string> path; // nullopt: E_FAIL
+        TShellItemKind kind = TShellItemKind::Folder;
+    };
+    const Case cases[] = {
+        {CSIDL_DESKTOP, "", TShellItemKind::Desktop},
+        {CSIDL_DRIVES, "", TShellItemKind::Volumes},
+        {CSIDL_PERSONAL, home_.Path("Dokumente")},
+        {CSIDL_DESKTOPDIRECTORY, home_.Path("Schreibtisch")},
+        {CSIDL_TEMPLATES, home_.Path("Templates")},
+        {CSIDL_MYPICTURES, home_.Path("Pictures")},
+        {CSIDL_PROFILE, home_.Root()},
+        {CSIDL_BITBUCKET, home_.Path(".local/share/Trash/files")},
+        {CSIDL_PROGRAMS, home_.Path(".local/share/applications")},
+        {CSIDL_STARTMENU, home_.Path(".local/share/applications")},
+        {CSIDL_STARTUP, home_.Path(".config/autostart")},
+        {CSIDL_FONTS, home_.Path(".local/share/fonts")},
+        {CSIDL_MYMUSIC, std::nullopt}, // set but missing
+        {CSIDL_MYVIDEO, std::nullopt}, // classic name, missing
+        {CSIDL_CONTROLS, std::nullopt},
+        {CSIDL_PRINTERS, std::nullopt},
+        {CSIDL_FAVORITES, std::nullopt},
+        {CSIDL_RECENT, std::nullopt},
+        {CSIDL_SENDTO, std::nullopt},
+        {CSIDL_NETWORK, std::nullopt},
+        {CSIDL_NETHOOD, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csidl);
+        PItemIDList raw = reinterpret_cast<PItemIDList>(1);
+        const HRESULT hr = SHGetSpecialFolderLocation(nullptr, c.csidl, &raw);
+        const TItemIDListPtr pidl(raw);
+        if (!c.path) {
+            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_EQ(pidl, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_NE(pidl, nullptr);
+        EXPECT_EQ(pidl->Kind, c.kind);
+        std::string path = "stale";
+        EXPECT_EQ(SHGetPathFromIDList(pidl.get(), path), !c.path->empty());
+        EXPECT_EQ(path, *c.path);
+    }
+    EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, nullptr), E_INVALIDARG);
+    std::string path = "stale";
+    EXPECT_FALSE(SHGetPathFromIDList(nullptr, path));
+    EXPECT_TRUE(path.empty());
+}
+
+TEST_F(ShellBrowseTest, DialogShowsTitleAndTreeAndHandsBackTheChosenFolder) {
+    test::TTempTree tree;
+    tree.Folder("alpha/inner");
+    tree.Folder("beta");
+    tree.Folder(".hidden");
+    tree.File("file.txt");
+    const TItemIDListPtr root = Folder(tree.Root());
+    QString displayName = "unchanged";
+    BROWSEINFO bi;
+    bi.pidlRoot = root.get();
+    bi.pszDisplayName = &displayName;
+    bi.lpszTitle = "Search From";
+    bi.ulFlags = BIF_STATUSTEXT;
+    TCallbackLog log;
+    bool sawInitializedBeforeShow = false;
+    log.onSelection = [&](TBrowseDialog* d) {
+        if (log.selectedPaths.size() == 1) {
+            sawInitializedBeforeShow =
+                log.notifications.front() == BFFM_INITIALIZED && !d->Widget()->isVisible();
+        }
+        const QByteArray text = QByteArray::fromStdString("at " + log.selectedPaths.back());
+        Application->SendMessage(d, BFFM_SETSTATUSTEXTA, 0,
+                                 reinterpret_cast<LPARAM>(text.constData()));
+    };
+    const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
+        QTreeView* view = Tree(d);
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModelTester tester(view->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(d->Widget()->findChild<QLabel*>("Title")->text(), "Search From");
+        EXPECT_TRUE(d->Widget()->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const QModelIndex top = view->model()->index(0, 0);
+        EXPECT_EQ(top.data().toString(), "root");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(top) == 2; }, 5000));
+        EXPECT_EQ(view->model()->index(0, 0, top).data().toString(), "alpha");
+        EXPECT_EQ(view->model()->index(1, 0, top).data().toString(), "beta");
+
+        // Down moves the highlight from the root to its first child.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        ASSERT_EQ(log.selectedPaths.back(), tree.Path("alpha"));
+        auto* status = d->Widget()->findChild<QLabel*>("StatusText");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString::fromStdString("at " + tree.Path("alpha")));
+        EXPECT_EQ(d->StatusText(), status->text());
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(log.selectedPaths.back(), tree.Path("beta"));
+        Button(d, "OK")->click();
+    });
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(sawInitializedBeforeShow);
+    EXPECT_EQ(std::count(log.notifications.begin(), log.notifications.end(), BFFM_INITIALIZED), 1);
+    EXPECT_EQ(log.selectedPaths,
+              (std::vector<std::string>{tree.Root(), tree.Path("alpha"), tree.Path("beta")}));
+    for (LPARAM data : log.data) {
+        EXPECT_EQ(data, reinterpret_cast<LPARAM>(&log));
+    }
+    std::string path;
+    EXPECT_TRUE(SHGetPathFromIDList(chosen.get(), path));
+    EXPECT_EQ(path, tree.Path("beta"));
+    EXPECT_EQ(displayName, "beta");
+    EXPECT_EQ(bi.iImage, siFolder);
+}
+
+TEST_F(ShellBrowseTest, CancelReturnsNothingAndLeavesTheDisplayName) {
+    test::TTempTree tree;
+    const TItemIDListPtr root = Folder(tree.Root());
+    QString displayName = "unchanged";
+    BROWSEINFO bi;
+    bi.pidlRoot = root.get();
+    bi.pszDisplayName = &displayName;
+    TCallbackLog log;
+    const TItemIDListPtr chosen = Browse(bi, log, [](TBrowseDialog* d) {
+        // Without BIF_STATUSTEXT there is no status area, but the text is still taken.
+        EXPECT_FALSE(d->HasStatusArea());
+        EXPECT_EQ(d->Widget()->findChild<QLabel*>("StatusText"), nullptr);
+        const char text[] = "kept";
+        Application->SendMessage(d, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(d->StatusText(), "kept");
+        QTest::keyClick(Tree(d), Qt::Key_Escape);
+    });
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(displayName, "unchanged");
+}
+
+TEST_F(ShellBrowseTest, DesktopRootHoldsDesktopHomeAndFileSystem) {
+    home_.Folder("Desktop");
+    BROWSEINFO bi; // no root: the desktop
+    bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    QString displayName;
+    bi.pszDisplayName = &displayName;
+    TCallbackLog log;
+    const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
+        QTreeView* view = Tree(d);
+        const QModelIndex top = view->model()->index(0, 0);
+        EXPECT_EQ(top.data().toString(), "Desktop");
+        ASSERT_EQ(log.selectedKinds.back(), TShellItemKind::Desktop);
+        EXPECT_EQ(log.selectedPaths.back(), "");
+        // A virtual item cannot be confirmed when only file-system folders may be.
+        EXPECT_FALSE(Button(d, "OK")->isEnabled());
+        ASSERT_EQ(view->model()->rowCount(top), 3);
+        EXPECT_EQ(view->model()->index(0, 0, top).data().toString(), "Desktop");
+        EXPECT_EQ(view->model()->index(1, 0, top).data().toString(), "Home");
+        EXPECT_EQ(view->model()->index(2, 0, top).data().toString(), "File System");
+        view->setCurrentIndex(view->model()->index(1, 0, top));
+        EXPECT_EQ(log.selectedPaths.back(), home_.Root());
+        EXPECT_TRUE(Button(d, "OK")->isEnabled());
+        // The handler may overrule the dialog.
+        Application->SendMessage(d, BFFM_ENABLEOK, 0, 0);
+        EXPECT_FALSE(Button(d, "OK")->isEnabled());
+        Application->SendMessage(d, BFFM_ENABLEOK, 0, 1);
+        QTest::keyClick(view, Qt::Key_Return);
+    });
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->Path, home_.Root());
+    EXPECT_EQ(displayName, "Home");
+    EXPECT_EQ(bi.iImage, siHome);
+}
+
+TEST_F(ShellBrowseTest, VirtualItemIsChosenWithoutPathWhenAnyItemMayBe) {
+    PItemIDList raw = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &raw), S_OK);
+    const TItemIDListPtr root(raw);
+    BROWSEINFO bi;
+    bi.pidlRoot = root.get();
+    TCallbackLog log;
+    const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
+        QTreeView* view = Tree(d);
+        const QModelIndex top = view->model()->index(0, 0);
+        EXPECT_EQ(top.data().toString(), "Computer");
+        // The root file system is always among the volumes.
+        ASSERT_GE(view->model()->rowCount(top), 1);
+        EXPECT_EQ(view->model()->index(0, 0, top).data().toString(), "File System");
+        Button(d, "OK")->click();
+    });
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->Kind, TShellItemKind::Volumes);
+    std::string path = "stale";
+    EXPECT_FALSE(SHGetPathFromIDList(chosen.get(), path));
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(bi.iImage, siComputer);
+}
+
+TEST_F(ShellBrowseTest, HugeFolderIsReadWithoutHoldingUpTheDialog) {
+    test::TTempTree tree;
+    constexpr int kFolders = 3000;
+    for (int i = kFolders; i >= 1; --i) {
+        tree.Folder("big/d" + std::to_string(i));
+    }
+    tree.Folder("empty");
+    const TItemIDListPtr root = Folder(tree.Root());
+    BROWSEINFO bi;
+    bi.pidlRoot = root.get();
+    TCallbackLog log;
+    Browse(bi, log, [&](TBrowseDialog* d) {
+        QAbstractItemModel* model = Tree(d)->model();
+        const QModelIndex top = model->index(0, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(top) == 2; }, 10000));
+        const QModelIndex big = model->index(0, 0, top);
+        const QModelIndex empty = model->index(1, 0, top);
+        ASSERT_EQ(big.data().toString(), "big");
+
+        // The request returns before the folder is read: a worker reads it.
+        ASSERT_TRUE(model->canFetchMore(big));
+        model->fetchMore(big);
+        EXPECT_EQ(model->rowCount(big), 0);
+        EXPECT_TRUE(model->hasChildren(big));
+        EXPECT_FALSE(model->canFetchMore(big));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(big) > 0; }, 10000));
+        ASSERT_EQ(model->rowCount(big), kFolders);
+        // In natural order: d2 comes before d10.
+        EXPECT_EQ(model->index(0, 0, big).data().toString(), "d1");
+        EXPECT_EQ(model->index(1, 0, big).data().toString(), "d2");
+        EXPECT_EQ(model->index(9, 0, big).data().toString(), "d10");
+        EXPECT_EQ(model->index(kFolders - 1, 0, big).data().toString(),
+                  QString("d%1").arg(kFolders));
+
+        // A folder is taken to have subfolders until it has been read.
+        EXPECT_TRUE(model->hasChildren(empty));
+        model->fetchMore(empty);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasChildren(empty); }, 10000));
+        EXPECT_FALSE(model->canFetchMore(empty));
+    });
+}
+
+// A window of the program that is a message target, as forms are.
+class TTestWindow : public TWinControl, public TMessageTarget {
+public:
+    TTestWindow() : TWinControl(nullptr, new QWidget) {
+        Widget()->setWindowFlag(Qt::FramelessWindowHint);
+        Application->RegisterTarget(this);
+    }
+    ~TTestWindow() override { Application->UnregisterTarget(this); }
+    void Dispatch(TMessage&) override {}
+};
+
+TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
+    TTestWindow window;
+    window.Widget()->setGeometry(100, 50, 601, 401);
+    window.Widget()->show();
+    window.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+    EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(&window));
+    TRect r;
+    ASSERT_TRUE(GetWindowRect(&window, &r));
+    EXPECT_EQ(r, (TRect{100, 50, 701, 451}));
+    ASSERT_TRUE(SetWindowPos(&window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    ASSERT_TRUE(GetWindowRect(&window, &r));
+    EXPECT_EQ(r, (TRect{10, 20, 611, 421}));
+    ASSERT_TRUE(SetWindowPos(&window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_TRUE(GetWindowRect(&window, &r));
+    EXPECT_EQ(r, (TRect{10, 20, 310, 220}));
+    // Unknown windows have no rectangle.
+    TTestWindow* gone = new TTestWindow;
+    HWND stale = gone;
+    delete gone;
+    EXPECT_FALSE(GetWindowRect(stale, &r));
+    EXPECT_FALSE(GetWindowRect(nullptr, &r));
+
+    test::TTempTree tree;
+    const TItemIDListPtr root = Folder(tree.Root());
+    BROWSEINFO bi;
+    bi.pidlRoot = root.get();
+    TCallbackLog log;
+    Browse(bi, log, [&](TBrowseDialog* d) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
+        EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(d));
+        TRect dr;
+        ASSERT_TRUE(GetWindowRect(d, &dr));
+        EXPECT_EQ(dr.Width(), d->Widget()->frameGeometry().width());
+        // The requesting window is not disabled by the dialog.
+        EXPECT_TRUE(window.Widget()->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    });
+}
+
+} // namespace
