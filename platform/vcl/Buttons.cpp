@@ -1,6 +1,7 @@
 #include "platform/vcl/Buttons.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -208,6 +209,12 @@ void TBitBtn::SetSpacing(int value) {
 }
 
 void TBitBtn::Click() {
+    if (kind_ == TBitBtnKind::bkClose) {
+        if (TForm* form = GetParentForm(this)) {
+            Application->Guard(this, [form] { form->Close(); });
+            return;
+        }
+    }
     TButton::Click();
 }
 

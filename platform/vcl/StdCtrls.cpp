@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -132,7 +133,11 @@ void TButton::SetCancel(bool value) {
 void TButton::Click() {
     // The form learns the result before the handler runs, so a handler may still
     // change it (or keep the form open by setting mrNone).
-    (void)modalResult_;
+    if (modalResult_ != mrNone) {
+        if (TForm* form = GetParentForm(this)) {
+            form->SetModalResult(modalResult_);
+        }
+    }
     TWinControl::Click();
 }
 

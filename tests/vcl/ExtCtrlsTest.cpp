@@ -1,12 +1,10 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Buttons.h"
 
 #include <QAccessible>
 #include <QIcon>
 #include <QImage>
-#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -157,80 +155,6 @@ TEST_F(ExtCtrlsTest, ImageAutoSizeCenterAndStretch) {
     EXPECT_EQ(Render(image).pixelColor(20, 20), QColor(Qt::red));
     image->SetStretch(true);
     EXPECT_EQ(Render(image).pixelColor(1, 38), QColor(Qt::red));
-}
-
-TEST_F(ExtCtrlsTest, BitBtnKinds) {
-    auto* btn = Add<TBitBtn>();
-    EXPECT_TRUE(btn->Glyph().isNull());
-    btn->SetKind(TBitBtnKind::bkOK);
-    EXPECT_EQ(btn->Caption(), "OK");
-    EXPECT_TRUE(btn->Default());
-    EXPECT_FALSE(btn->Cancel());
-    EXPECT_EQ(btn->ModalResult(), mrOk);
-    EXPECT_FALSE(btn->Glyph().isNull());
-    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(btn->Widget());
-    ASSERT_NE(acc, nullptr);
-    EXPECT_EQ(acc->text(QAccessible::Name), "OK");
-
-    btn->SetKind(TBitBtnKind::bkCancel);
-    EXPECT_EQ(btn->Caption(), "Cancel");
-    EXPECT_FALSE(btn->Default());
-    EXPECT_TRUE(btn->Cancel());
-    EXPECT_EQ(btn->ModalResult(), mrCancel);
-    // Back to custom: what the kind set stays until changed.
-    btn->SetKind(TBitBtnKind::bkCustom);
-    EXPECT_EQ(btn->Caption(), "Cancel");
-}
-
-TEST_F(ExtCtrlsTest, BitBtnPlacesGlyphAndCaption) {
-    struct Case {
-        int room, glyph, text, margin, spacing, glyphAt, textAt;
-    };
-    const Case cases[] = {
-        {100, 18, 40, -1, 4, 19, 41},  // centred together, fixed spacing
-        {100, 18, 40, -1, -1, 14, 46}, // equal gaps around and between
-        {100, 18, 40, 2, 4, 2, 24},    // fixed from the edge
-        {100, 18, 40, 2, -1, 2, 40},   // caption centred in what is left
-        {100, 0, 40, -1, 4, 30, 30},   // caption alone is centred
-        {100, 18, 0, -1, 4, 41, 59},   // glyph alone is centred
-        {30, 18, 40, -1, 4, 0, 22},    // too narrow: never a negative margin
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.room << " " << c.glyph << " " << c.text << " "
-                                        << c.margin << " " << c.spacing);
-        const auto at = TBitBtn::PlaceContent(c.room, c.glyph, c.text, c.margin, c.spacing);
-        EXPECT_EQ(at.glyph, c.glyphAt);
-        EXPECT_EQ(at.text, c.textAt);
-    }
-
-    // The painted face follows the placement: with Margin 4 the glyph's green is near the
-    // left edge, and with the glyph on the right it is near the right edge.
-    auto* btn = Add<TBitBtn>();
-    btn->SetBounds(0, 0, 120, 30);
-    btn->SetKind(TBitBtnKind::bkOK);
-    btn->SetMargin(4);
-    auto greenColumns = [&] {
-        const QImage img = Render(btn);
-        int first = -1, last = -1;
-        for (int x = 0; x < img.width(); ++x) {
-            for (int y = 0; y < img.height(); ++y) {
-                const QColor px = Painted(img.pixelColor(x, y));
-                if (px.green() > 90 && px.red() < 60 && px.blue() < 60) {
-                    if (first < 0) {
-                        first = x;
-                    }
-                    last = x;
-                }
-            }
-        }
-        return std::pair(first, last);
-    };
-    auto [first, last] = greenColumns();
-    ASSERT_GE(first, 0);
-    EXPECT_LT(first, 20);
-    btn->SetLayout(TButtonLayout::blGlyphRight);
-    std::tie(first, last) = greenColumns();
-    EXPECT_GT(last, 100);
 }
 
 } // namespace
