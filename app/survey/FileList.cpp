@@ -12,11 +12,8 @@ constexpr std::size_t kNameBlockSize = 64 * 1024;
 } // namespace
 
 TFileList::TFileList(const QLocale& collationLocale, const vcl::TFormatSettings& settings)
-    : collator_(collationLocale), settings_(settings) {
-    collator_.setCaseSensitivity(Qt::CaseSensitive);
-    collator_.setNumericMode(false);
-    collator_.setIgnorePunctuation(false);
-}
+    : collator_(TNameSorter::MakeCollator(collationLocale)), settings_(settings),
+      sorter_(collationLocale) {}
 
 int TFileList::RowCount() const {
     EnsureSorted();
@@ -58,12 +55,14 @@ void TFileList::Append(const TFileFacts& facts) {
         throw std::length_error("TFileList: too many rows");
     }
     const std::string& path = StorePath(facts.Path);
-    rows_.emplace_back(StoreName(facts.Name), path, facts.LastAccessDay, facts.Size,
-                       facts.Compressed);
+    const std::string_view name = StoreName(facts.Name);
+    rows_.emplace_back(name, path, facts.LastAccessDay, facts.Size, facts.Compressed);
+    sorter_.Add(name, static_cast<std::uint32_t>(rows_.size() - 1));
     Changed();
 }
 
 void TFileList::Clear() {
+    sorter_.Clear();
     rows_.clear();
     order_.clear();
     nameBlocks_.clear();
@@ -114,47 +113,28 @@ const std::string& TFileList::StorePath(std::string_view path) {
 }
 
 void TFileList::EnsureSorted() const {
-    const std::size_t sorted = order_.size();
-    const std::size_t total = rows_.size();
-    if (sorted == total) {
+    if (sorter_.Empty()) {
         return;
     }
-
-    // New rows: one collation key each, sorted; a stable sort keeps equal names in the
-    // order they came.
-    struct TKeyed {
-        QCollatorSortKey Key;
-        std::uint32_t Index;
-    };
-    std::vector<TKeyed> fresh;
-    fresh.reserve(total - sorted);
-    for (std::size_t i = sorted; i < total; ++i) {
-        fresh.push_back({collator_.sortKey(rows_[i].Name()), static_cast<std::uint32_t>(i)});
-    }
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [](const TKeyed& a, const TKeyed& b) { return a.Key.compare(b.Key) < 0; });
-
-    if (sorted == 0) {
-        order_.reserve(total);
-        for (const TKeyed& k : fresh) {
-            order_.push_back(k.Index);
-        }
+    std::vector<std::uint32_t> fresh = sorter_.Take();
+    if (order_.empty()) {
+        order_ = std::move(fresh);
         return;
     }
 
     // Merge into the rows already in order: each new row goes after every older row of
     // an equal name. The older rows have no keys any more, so they are compared directly.
     std::vector<std::uint32_t> merged;
-    merged.reserve(total);
+    merged.reserve(order_.size() + fresh.size());
     auto from = order_.cbegin();
-    for (const TKeyed& k : fresh) {
-        const QString name = rows_[k.Index].Name();
+    for (const std::uint32_t index : fresh) {
+        const QString name = rows_[index].Name();
         const auto to = std::upper_bound(from, order_.cend(), name,
                                          [this](const QString& n, std::uint32_t old) {
                                              return collator_.compare(n, rows_[old].Name()) < 0;
                                          });
         merged.insert(merged.end(), from, to);
-        merged.push_back(k.Index);
+        merged.push_back(index);
         from = to;
     }
     merged.insert(merged.end(), from, order_.cend());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/survey/FileRow.h"
+#include "app/survey/NameSorter.h"
 #include "platform/vcl/rtl/ListData.h"
 #include "platform/vcl/rtl/SysUtils.h"
 
@@ -15,9 +16,10 @@
 #include <vector>
 
 // Rows are compared by name with the locale's collation, case-sensitive; rows with equal
-// names keep the order in which they were added. Appending is cheap: new rows wait until
-// the list is next read, and are then sorted by collation keys made once per row and
-// merged into the rows already in order, so a scan of n files costs O(n log n).
+// names keep the order in which they were added. Appending is cheap: new rows are sorted
+// by collation keys, made once per row on a thread of their own while the scan goes on,
+// and merged into the rows already in order when the list is next read. A scan of n files
+// costs O(n log n).
 class TFileList final : public vcl::TListData {
 public:
     enum TColumn { colName, colPath, colLastAccessed, colSize, colCompressed, colCount };
@@ -72,6 +74,9 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     std::deque<std::string> paths_;
+
+    // Rows added since the list was last read; it reads the names above, so it goes first.
+    mutable TNameSorter sorter_;
 
     int updateDepth_ = 0;
     bool changedInUpdate_ = false;

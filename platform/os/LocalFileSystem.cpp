@@ -83,9 +83,10 @@ std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
 bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
     entries.Clear();
     // Another read of the same folder starts from its first entry again.
-    if (::lseek(fd_.Get(), 0, SEEK_SET) != 0) {
+    if (read_ && ::lseek(fd_.Get(), 0, SEEK_SET) != 0) {
         return false;
     }
+    read_ = true;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kDirentBufferSize);
     for (;;) {
         const ssize_t got = ::getdents64(fd_.Get(), buffer.get(), kDirentBufferSize);

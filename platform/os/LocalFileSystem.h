@@ -24,6 +24,7 @@ private:
 
     TUniqueFd fd_;
     TFileId id_;
+    bool read_ = false;
     std::string name_; // NUL-terminated copy of a name for the system calls
 };
 

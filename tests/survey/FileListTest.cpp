@@ -72,13 +72,14 @@ TEST(FileList, EqualNamesKeepTheOrderTheyCameInAlsoAcrossLooks) {
               Texts({"/two/", "/one/", "/two/", "/three/", "/one/"}));
 }
 
-// Rows added in bursts with looks in between end in the same order as when added at once,
-// and every neighbouring pair is in collation order (ties in the order they came).
+// Rows added in bursts with looks in between (some bursts larger than a sorting batch) end
+// in the same order as when added at once, and every neighbouring pair is in collation
+// order (ties in the order they came).
 TEST(FileList, SortedAtEveryLookWhateverTheBursts) {
     std::mt19937 random(20240520);
     const char* pieces[] = {"a", "A", "b", "\xc3\xa9", "e", "E", "-", "1", "z", " "};
     std::vector<std::string> names;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         std::string name;
         const int length = 1 + static_cast<int>(random() % 4);
         for (int k = 0; k < length; ++k) {
@@ -89,7 +90,7 @@ TEST(FileList, SortedAtEveryLookWhateverTheBursts) {
     TFileList once(kUs);
     TFileList bursts(kUs);
     std::size_t next = 0;
-    for (const std::size_t burst : {1u, 2u, 1u, 100u, 7u, 1u, 1000u, 1u, 1887u}) {
+    for (const std::size_t burst : {1u, 2u, 1u, 100u, 7u, 1u, 5000u, 1u, 4887u}) {
         for (std::size_t k = 0; k < burst; ++k, ++next) {
             Add(bursts, names[next], "/d/" + std::to_string(next) + "/");
         }

@@ -1,0 +1,95 @@
+// The background sorter: collation order, ties in the order added, across batches, takes
+// and clears.
+#include "app/survey/NameSorter.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+
+// Names over a small alphabet, so that many are equal or differ only in case or accent.
+std::vector<std::string> RandomNames(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    const char* pieces[] = {"a", "A", "b", "\xc3\xa9", "e", "E", "-", "1", "z", " "};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name;
+        const int length = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < length; ++k) {
+            name += pieces[random() % std::size(pieces)];
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Checks that `order` holds indices first..first+count-1, in collation order, ties rising.
+void ExpectSorted(const std::vector<std::string>& names, const std::vector<std::uint32_t>& order,
+                  std::uint32_t first, std::size_t count) {
+    ASSERT_EQ(order.size(), count);
+    std::vector<bool> seen(count);
+    QCollator collator = TNameSorter::MakeCollator(kUs);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ASSERT_GE(order[i], first);
+        ASSERT_LT(order[i] - first, count);
+        ASSERT_FALSE(seen[order[i] - first]) << "index twice: " << order[i];
+        seen[order[i] - first] = true;
+        if (i > 0) {
+            const int c = collator.compare(QString::fromUtf8(names[order[i - 1]]),
+                                           QString::fromUtf8(names[order[i]]));
+            ASSERT_LE(c, 0) << "at " << i;
+            if (c == 0) {
+                ASSERT_LT(order[i - 1], order[i]) << "equal names out of their order at " << i;
+            }
+        }
+    }
+}
+
+TEST(NameSorter, OrdersAcrossManyBatchesWithTiesInTheOrderAdded) {
+    const std::vector<std::string> names = RandomNames(5000, 7);
+    for (const std::size_t batch : {1u, 3u, 64u, 4096u, 10000u}) {
+        SCOPED_TRACE(batch);
+        TNameSorter sorter(kUs, batch);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            sorter.Add(names[i], i);
+        }
+        EXPECT_FALSE(sorter.Empty());
+        ExpectSorted(names, sorter.Take(), 0, names.size());
+        EXPECT_TRUE(sorter.Empty());
+        EXPECT_TRUE(sorter.Take().empty());
+    }
+}
+
+TEST(NameSorter, TakesAndClearsInTurn) {
+    const std::vector<std::string> names = RandomNames(3000, 11);
+    TNameSorter sorter(kUs, 50);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        sorter.Add(names[i], i);
+    }
+    ExpectSorted(names, sorter.Take(), 0, 1000);
+    // Cleared work is gone, whether queued, being sorted or still filling.
+    for (std::uint32_t i = 1000; i < 2000; ++i) {
+        sorter.Add(names[i], i);
+    }
+    sorter.Clear();
+    EXPECT_TRUE(sorter.Empty());
+    EXPECT_TRUE(sorter.Take().empty());
+    for (std::uint32_t i = 2000; i < 3000; ++i) {
+        sorter.Add(names[i], i);
+    }
+    ExpectSorted(names, sorter.Take(), 2000, 1000);
+}
+
+TEST(NameSorter, StopsCleanlyWithWorkLeft) {
+    const std::vector<std::string> names = RandomNames(2000, 13);
+    TNameSorter sorter(kUs, 10);
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        sorter.Add(names[i], i);
+    }
+    // Destroyed here with batches queued: no hang, no leak, no use after free.
+}
+
+} // namespace
