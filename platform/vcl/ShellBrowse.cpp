@@ -715,6 +715,8 @@ public:
     }
 
     TItemIDListPtr Run() {
+        // The window exists, though hidden, when the callback first hears of it.
+        dialog->winId();
         Notify(BFFM_INITIALIZED, 0);
         const QModelIndex root = model->RootIndex();
         tree->setCurrentIndex(root);

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <QAbstractItemModelTester>
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,30 +20,6 @@
 namespace {
 
 using namespace vcl;
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class TEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~TEnv() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // What the dialog's callback saw; handed to it as the BROWSEINFO's lParam.
 struct TCallbackLog {
@@ -119,7 +95,7 @@ protected:
 
     std::unique_ptr<TApplication> app_;
     test::TTempTree home_;
-    TEnv env_;
+    test::TScopedEnv env_;
     long allocatedBefore_ = 0;
 };
 
