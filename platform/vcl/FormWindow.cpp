@@ -96,6 +96,12 @@ void TFormWindow::EnsureSurface() {
 }
 
 void TFormWindow::SurfaceChanged() {
+    // A caption button held down stays pushed whatever was painted over it.
+    if (pressedHit_ != 0 && pressedInside_ && !redrawingPressed_) {
+        redrawingPressed_ = true;
+        UpdatePressedFace();
+        redrawingPressed_ = false;
+    }
     if (!inPaint_) {
         update();
     }
@@ -303,7 +309,6 @@ void TFormWindow::BeginMouseMove(const QPoint& globalPos) {
     track_ = Track::Move;
     trackStartPos_ = globalPos;
     trackStartGeometry_ = geometry();
-    TrackTo(QCursor::pos());
 }
 
 void TFormWindow::BeginMouseSize(unsigned wmsz, const QPoint& globalPos) {

@@ -87,6 +87,7 @@ private:
 
     int pressedHit_ = 0;
     bool pressedInside_ = false;
+    bool redrawingPressed_ = false;
 };
 
 } // namespace vcl

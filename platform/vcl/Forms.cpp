@@ -25,6 +25,13 @@ namespace vcl {
 
 namespace {
 
+// Raises a window to the top; the offscreen platform has no stacking order to change.
+void Raise(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise();
+    }
+}
+
 bool IsSizeable(TBorderStyle s) {
     return s == bsSizeable || s == bsSizeToolWin;
 }
@@ -267,22 +274,22 @@ void TForm::DefaultHandler(TMessage& Message) {
         switch (hit) {
         case HTLEFT:
         case HTRIGHT:
-            SetFrameCursor(QCursor(Qt::SizeHorCursor));
+            SetFrameCursor(LoadCursor(IDC_SIZEWE));
             break;
         case HTTOP:
         case HTBOTTOM:
-            SetFrameCursor(QCursor(Qt::SizeVerCursor));
+            SetFrameCursor(LoadCursor(IDC_SIZENS));
             break;
         case HTTOPLEFT:
         case HTBOTTOMRIGHT:
-            SetFrameCursor(QCursor(Qt::SizeFDiagCursor));
+            SetFrameCursor(LoadCursor(IDC_SIZENWSE));
             break;
         case HTTOPRIGHT:
         case HTBOTTOMLEFT:
-            SetFrameCursor(QCursor(Qt::SizeBDiagCursor));
+            SetFrameCursor(LoadCursor(IDC_SIZENESW));
             break;
         default:
-            SetFrameCursor(QCursor(Qt::ArrowCursor));
+            SetFrameCursor(LoadCursor(IDC_ARROW));
             break;
         }
         Message.Result = 1;
@@ -750,7 +757,7 @@ void TForm::Iconify() {
 void TForm::Deiconify() {
     WithFlag(changingState_, [this] {
         window_->showNormal();
-        window_->raise();
+        Raise(window_);
         window_->activateWindow();
     });
 }
@@ -852,7 +859,7 @@ void TForm::ShowForApplication() {
     hiddenByApp_ = false;
     WithFlag(changingState_, [this] {
         window_->showNormal();
-        window_->raise();
+        Raise(window_);
     });
 }
 
@@ -895,7 +902,7 @@ void TForm::Show() {
             Iconify();
         } else {
             window_->show();
-            window_->raise();
+            Raise(window_);
             window_->activateWindow();
         }
     });
@@ -1195,7 +1202,7 @@ void TForm::PaintMenuBar(TCanvas& c) {
 void TForm::DefaultNCButtonDown(int hit, LPARAM lParam) {
     const QPoint pos(GetXLParam(lParam), GetYLParam(lParam));
     if (!Active()) {
-        window_->raise();
+        Raise(window_);
         window_->activateWindow();
     }
     switch (hit) {

@@ -332,6 +332,35 @@ TMemorySurface::TMemorySurface(int width, int height, qreal devicePixelRatio)
     image_.fill(Qt::black);
 }
 
+QCursor LoadCursor(int id) {
+    switch (id) {
+    case IDC_IBEAM:
+        return QCursor(Qt::IBeamCursor);
+    case IDC_WAIT:
+        return QCursor(Qt::WaitCursor);
+    case IDC_CROSS:
+        return QCursor(Qt::CrossCursor);
+    case IDC_UPARROW:
+        return QCursor(Qt::UpArrowCursor);
+    case IDC_SIZENWSE:
+        return QCursor(Qt::SizeFDiagCursor);
+    case IDC_SIZENESW:
+        return QCursor(Qt::SizeBDiagCursor);
+    case IDC_SIZEWE:
+        return QCursor(Qt::SizeHorCursor);
+    case IDC_SIZENS:
+        return QCursor(Qt::SizeVerCursor);
+    case IDC_SIZEALL:
+        return QCursor(Qt::SizeAllCursor);
+    case IDC_NO:
+        return QCursor(Qt::ForbiddenCursor);
+    case IDC_APPSTARTING:
+        return QCursor(Qt::BusyCursor);
+    default:
+        return QCursor(Qt::ArrowCursor);
+    }
+}
+
 QIcon StockApplicationIcon() {
     // A window: black outline, blue title bar, white inside.
     QImage img(32, 32, QImage::Format_ARGB32);
