@@ -1,0 +1,101 @@
+// dormavik-scan, run as the benchmark runs it: its output format, the compression pass and
+// its exit status.
+#include "app/FunctionLib.h"
+#include "platform/vcl/rtl/SysUtils.h"
+#include "tests/support/TempTree.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#ifdef DORMAVIK_SCAN_EXE
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Standard error goes to a file outside the scanned tree.
+TRun RunScan(const std::string& arguments) {
+    static const test::TTempTree errors;
+    const std::string errFile = errors.Path("stderr");
+    const std::string command = "LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 '" DORMAVIK_SCAN_EXE "' " +
+                                arguments + " 2>'" + errFile + "'";
+    TRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.Out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::FILE* err = std::fopen(errFile.c_str(), "rb")) {
+        while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) {
+            run.Err.append(buffer, n);
+        }
+        std::fclose(err);
+    }
+    return run;
+}
+
+std::string DateText(long long year, int month, int day) {
+    vcl::TFormatSettings us =
+        vcl::TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ForceNumericShortDate(us);
+    return vcl::DateToStr(vcl::DayNumberFromCivil(year, month, day), us).toStdString();
+}
+
+TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
+    test::TTempTree tree;
+    tree.File("b\tc", "1234567");
+    tree.File("sub/a\\b\nc");
+    tree.File("sub/Z-\xff");
+    tree.File("recent");
+    tree.SparseFile("sub/big", 1234567);
+    for (const char* f : {"b\tc", "sub/a\\b\nc", "sub/Z-\xff", "sub/big"}) {
+        tree.SetAccessTime(f, test::UtcSeconds(2020, 2, 29, 12));
+    }
+    const TRun run = RunScan("'" + tree.Root() + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string date = DateText(2020, 2, 29);
+    const std::string root = tree.Root() + "/";
+    EXPECT_EQ(run.Out, "a\\\\b\\nc\t" + root + "sub/\t" + date + "\t\t\n" + "b\\tc\t" + root +
+                           "\t" + date + "\t7\t\n" + "big\t" + root + "sub/\t" + date +
+                           "\t1,234,567\t\n" + "Z-\xff\t" + root + "sub/\t" + date + "\t\t\n");
+}
+
+TEST(ScanHarness, DayTextAndCompressionFailure) {
+    const std::string volume = test::Ext4Dir();
+    if (volume.empty()) {
+        GTEST_SKIP() << "no ext4 test volume (DORMAVIK_EXT4_DIR unset)";
+    }
+    test::TTempTree tree(volume);
+    tree.File("only", "x");
+    // Ten days old: listed with a day count of 2, not with "1,5", which reads as 15.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    tree.SetAccessTime("only", now - 10 * 86400);
+    const std::string root = "'" + tree.Root() + "'";
+    EXPECT_NE(RunScan("--days 2 " + root).Out, "");
+    EXPECT_EQ(RunScan("--days 1,5 " + root).Out, "");
+
+    const TRun pass = RunScan("--days 0 --compress " + root);
+    EXPECT_EQ(pass.Status, 1);
+    EXPECT_EQ(pass.Err, tree.Path("only") + " Could Not Be Compressed.\n");
+}
+
+TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
+    for (const std::string arguments : {"", "--days", "--frobnicate /", "a b"}) {
+        EXPECT_EQ(RunScan(arguments).Status, 2) << arguments;
+    }
+}
+
+} // namespace
+
+#endif
