@@ -7,9 +7,10 @@
 // file is appended to the list, which is then sorted and painted; with --walk-only the same
 // walk and age test run but the rows are dropped, which is the yardstick. Prints one line:
 //
-//   mode=fill rows=N walk_ms=W sort_paint_ms=S total_ms=T base_kb=B peak_kb=P
+//   mode=fill rows=N walk_ms=W sort_ms=S paint_ms=P total_ms=T base_kb=B end_kb=E peak_kb=K
 //
-// base_kb is the resident size before the walk, peak_kb the peak resident size of the run.
+// base_kb is the resident size before the walk, end_kb after the paint, peak_kb the peak
+// resident size of the run.
 #include "app/FunctionLib.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -20,7 +21,7 @@
 #include "platform/vcl/rtl/SysUtils.h"
 
 #include <QApplication>
-#include <QTreeView>
+#include <QTableView>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -123,14 +124,16 @@ int main(int argc, char** argv) {
     // What the user waits for next: the rows in order and the first screen of them.
     const auto sortStart = std::chrono::steady_clock::now();
     const int rows = walkOnly ? static_cast<int>(dropped) : view->ItemCount();
+    const double sortMs = MsSince(sortStart);
+    const auto paintStart = std::chrono::steady_clock::now();
     view->View()->viewport()->repaint();
     QApplication::processEvents();
-    const double sortMs = MsSince(sortStart);
+    const double paintMs = MsSince(paintStart);
     const double totalMs = MsSince(start);
 
-    std::printf("mode=%s rows=%d walk_ms=%.1f sort_paint_ms=%.1f total_ms=%.1f base_kb=%ld "
-                "peak_kb=%ld\n",
-                walkOnly ? "walk" : "fill", rows, walkMs, sortMs, totalMs, baseKb,
-                StatusKb("VmHWM"));
+    std::printf("mode=%s rows=%d walk_ms=%.1f sort_ms=%.1f paint_ms=%.1f total_ms=%.1f "
+                "base_kb=%ld end_kb=%ld peak_kb=%ld\n",
+                walkOnly ? "walk" : "fill", rows, walkMs, sortMs, paintMs, totalMs, baseKb,
+                StatusKb("VmRSS"), StatusKb("VmHWM"));
     return 0;
 }

@@ -5,9 +5,10 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 
 namespace vcl {
 
@@ -123,21 +124,31 @@ private:
 
 namespace {
 
-// Without RowSelect only the first cell of a selected row is highlighted.
+// Without RowSelect only the first cell of a selected row is highlighted: the view has
+// already laid the row's highlight under every cell, so the other cells paint over it.
 class ListDelegate : public QStyledItemDelegate {
 public:
     ListDelegate(const bool& rowSelect, QObject* parent)
         : QStyledItemDelegate(parent), rowSelect_(rowSelect) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (Unhighlighted(index) && (option.state & QStyle::State_Selected)) {
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!rowSelect_ && index.column() > 0) {
+        if (Unhighlighted(index)) {
             option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         }
     }
 
 private:
+    bool Unhighlighted(const QModelIndex& index) const { return !rowSelect_ && index.column() > 0; }
     const bool& rowSelect_;
 };
 
@@ -209,29 +220,35 @@ void TListColumns::Clear() {
     view_.ColumnsChanged();
 }
 
-TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, new QTreeView), columns_(*this) {
+TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, new QTableView), columns_(*this) {
     model_ = std::make_unique<TListViewModel>(*this);
-    QTreeView* v = View();
+    QTableView* v = View();
     v->setModel(model_.get());
     v->setItemDelegate(new ListDelegate(rowSelect_, v));
-    v->setRootIsDecorated(false);
-    v->setItemsExpandable(false);
-    v->setExpandsOnDoubleClick(false);
-    // One height for every row: the view never measures rows it does not show.
-    v->setUniformRowHeights(true);
+    v->setShowGrid(false);
+    v->setWordWrap(false);
+    v->setCornerButtonEnabled(false);
+    // Tab leaves the list, as in every report list of the platform.
+    v->setTabKeyNavigation(false);
     v->setSortingEnabled(false);
-    v->setAllColumnsShowFocus(true);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setTextElideMode(Qt::ElideRight);
     v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    v->header()->setStretchLastSection(false);
-    v->header()->setSectionsMovable(false);
-    v->header()->setSortIndicatorShown(false);
-    v->header()->setSectionsClickable(true);
-    v->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // One fixed height for every row: the view never measures rows it does not show.
+    QHeaderView* rowsHeader = v->verticalHeader();
+    rowsHeader->hide();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->setDefaultSectionSize(v->fontMetrics().height() + 4);
+    QHeaderView* header = v->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A user's drag of a header divider becomes the column's width.
-    QObject::connect(v->header(), &QHeaderView::sectionResized, v, [this](int i, int, int size) {
+    QObject::connect(header, &QHeaderView::sectionResized, v, [this](int i, int, int size) {
         if (i >= 0 && i < columns_.Count()) {
             columns_.Items(i)->width_ = size;
         }
@@ -251,8 +268,8 @@ TListView::~TListView() {
     }
 }
 
-QTreeView* TListView::View() const {
-    return static_cast<QTreeView*>(Widget());
+QTableView* TListView::View() const {
+    return static_cast<QTableView*>(Widget());
 }
 QAbstractItemModel* TListView::Model() const {
     return model_.get();
@@ -320,7 +337,7 @@ void TListView::SetMultiSelect(bool value) {
 
 void TListView::SetColumnClick(bool value) {
     columnClick_ = value;
-    View()->header()->setSectionsClickable(value);
+    View()->horizontalHeader()->setSectionsClickable(value);
 }
 
 int TListView::Selected() const {
@@ -358,13 +375,13 @@ void TListView::ColumnsChanged() {
     }
     model_->Reset();
     for (int i = 0; i < columns_.Count(); ++i) {
-        View()->header()->resizeSection(i, columns_.Items(i)->width_);
+        View()->horizontalHeader()->resizeSection(i, columns_.Items(i)->width_);
     }
 }
 
 void TListView::ColumnChanged(const TListColumn& column) {
     model_->HeaderChanged(column.Index());
-    View()->header()->resizeSection(column.Index(), column.Width());
+    View()->horizontalHeader()->resizeSection(column.Index(), column.Width());
 }
 
 } // namespace vcl

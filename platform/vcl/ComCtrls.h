@@ -13,7 +13,7 @@
 #include <vector>
 
 class QAbstractItemModel;
-class QTreeView;
+class QTableView;
 
 namespace vcl {
 
@@ -118,7 +118,7 @@ public:
     int SelCount() const;
     bool IsSelected(int row) const;
 
-    QTreeView* View() const;
+    QTableView* View() const;
     QAbstractItemModel* Model() const;
 
 private:

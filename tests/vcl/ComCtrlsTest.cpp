@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <array>
 #include <gtest/gtest.h>
 #include <memory>
@@ -63,7 +63,7 @@ protected:
             app_ = std::make_unique<TApplication>();
         }
         host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 424, 180);
+        host_->SetBounds(0, 0, 424, 320);
         list_ = new TListView(host_.get());
         list_->SetParent(host_.get());
         list_->SetAlign(TAlign::alClient);
@@ -121,7 +121,7 @@ TEST_F(ComCtrlsTest, ModelPassesTheModelTester) {
 }
 
 TEST_F(ComCtrlsTest, ColumnsCaptionsWidthsAndAlignment) {
-    QHeaderView* header = list_->View()->header();
+    QHeaderView* header = list_->View()->horizontalHeader();
     ASSERT_EQ(list_->Model()->columnCount(), 5);
     EXPECT_EQ(list_->Model()->headerData(2, Qt::Horizontal).toString(), "Last Accessed");
     const int widths[] = {100, 100, 50, 50, 50};
@@ -182,7 +182,7 @@ TEST_F(ComCtrlsTest, HeaderClickKeepsTheSourceOrder) {
     list_->SetData(std::make_unique<TextRows>(
         std::vector<std::array<QString, 3>>{{"a", "/", "30"}, {"b", "/", "10"}, {"c", "/", "20"}}));
     Show();
-    QHeaderView* header = list_->View()->header();
+    QHeaderView* header = list_->View()->horizontalHeader();
     const QPoint sizeHeader(header->sectionViewportPosition(2) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
@@ -216,11 +216,13 @@ TEST_F(ComCtrlsTest, SingleSelectionAndRowHighlight) {
     list_->SetSelected(4);
     list_->View()->setFocus();
     const QRect third = list_->View()->visualRect(list_->Model()->index(4, 2));
-    const QPoint probe(third.left() + third.width() - 3, third.center().y());
-    // The first cell is always highlighted; the third one only with RowSelect.
+    const QPoint probe(third.right() - 2, third.center().y());
+    const QRect below = list_->View()->visualRect(list_->Model()->index(6, 2));
+    const QPoint reference(below.right() - 2, below.center().y());
+    // The third cell looks like one of an unselected row unless RowSelect is on.
     auto highlighted = [&] {
         const QImage img = vp->grab().toImage();
-        return img.pixelColor(probe).rgb() == img.pixelColor(RowCentre(4)).rgb();
+        return img.pixelColor(probe).rgb() != img.pixelColor(reference).rgb();
     };
     list_->SetRowSelect(true);
     EXPECT_TRUE(highlighted());
