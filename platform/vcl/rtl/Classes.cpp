@@ -65,6 +65,10 @@ void TComponent::EndLoading() {
 void TComponent::Insert(TComponent* c) {
     c->owner_ = this;
     components_.push_back(c);
+    // A component made by a designed component is designed from its construction on.
+    if (Designing()) {
+        c->SetDesigning(true);
+    }
 }
 
 void TComponent::Remove(TComponent* c) {
