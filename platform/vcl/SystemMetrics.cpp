@@ -26,7 +26,8 @@ TSysState& State() {
     return state;
 }
 
-// The classic 3D scheme; the caption colours are replaced from the palette.
+// The classic scheme, for a program without a GUI application; otherwise the theme's
+// palette replaces the caption, 3D and text colours.
 constexpr std::array<TColor, COLOR_ENDCOLORS> kClassic = {
     RGB(192, 192, 192), // scroll bar
     RGB(0, 128, 128),   // desktop
@@ -57,21 +58,42 @@ constexpr std::array<TColor, COLOR_ENDCOLORS> kClassic = {
 
 void LoadFromPalette(TSysState& s) {
     s.colors = kClassic;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        const QPalette p = QGuiApplication::palette();
-        const QColor active = p.color(QPalette::Active, QPalette::Highlight);
-        QColor inactive = p.color(QPalette::Inactive, QPalette::Highlight);
-        if (inactive == active) {
-            // Themes that keep the selection colour for inactive windows have a grey
-            // one for disabled selections: the inactive caption of the theme.
-            inactive = p.color(QPalette::Disabled, QPalette::Highlight);
-        }
-        s.colors[COLOR_ACTIVECAPTION] = QColorToColor(active);
-        s.colors[COLOR_INACTIVECAPTION] = QColorToColor(inactive);
-        s.colors[COLOR_HIGHLIGHT] = QColorToColor(active);
-        s.colors[COLOR_HIGHLIGHTTEXT] =
-            QColorToColor(p.color(QPalette::Active, QPalette::HighlightedText));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        s.loaded = true;
+        return;
     }
+    const QPalette p = QGuiApplication::palette();
+    auto set = [&](int index, QPalette::ColorGroup group, QPalette::ColorRole role) {
+        s.colors[static_cast<size_t>(index)] = QColorToColor(p.color(group, role));
+    };
+    const QColor active = p.color(QPalette::Active, QPalette::Highlight);
+    QColor inactive = p.color(QPalette::Inactive, QPalette::Highlight);
+    if (inactive == active) {
+        // Themes that keep the selection colour for inactive windows have a grey one
+        // for disabled selections: the inactive caption of the theme.
+        inactive = p.color(QPalette::Disabled, QPalette::Highlight);
+    }
+    s.colors[COLOR_ACTIVECAPTION] = QColorToColor(active);
+    s.colors[COLOR_INACTIVECAPTION] = QColorToColor(inactive);
+    // The 3D and text colours of the theme, so the frame matches the controls in it.
+    constexpr auto A = QPalette::Active;
+    for (int face :
+         {COLOR_BTNFACE, COLOR_MENU, COLOR_ACTIVEBORDER, COLOR_INACTIVEBORDER, COLOR_SCROLLBAR}) {
+        set(face, A, face == COLOR_MENU ? QPalette::Window : QPalette::Button);
+    }
+    set(COLOR_BTNSHADOW, A, QPalette::Dark);
+    set(COLOR_3DDKSHADOW, A, QPalette::Shadow);
+    set(COLOR_BTNHIGHLIGHT, A, QPalette::Light);
+    set(COLOR_3DLIGHT, A, QPalette::Midlight);
+    set(COLOR_BTNTEXT, A, QPalette::ButtonText);
+    set(COLOR_MENUTEXT, A, QPalette::WindowText);
+    set(COLOR_WINDOWTEXT, A, QPalette::WindowText);
+    set(COLOR_WINDOW, A, QPalette::Base);
+    set(COLOR_GRAYTEXT, QPalette::Disabled, QPalette::Text);
+    set(COLOR_HIGHLIGHT, A, QPalette::Highlight);
+    set(COLOR_HIGHLIGHTTEXT, A, QPalette::HighlightedText);
+    set(COLOR_INFOTEXT, A, QPalette::ToolTipText);
+    set(COLOR_INFOBK, A, QPalette::ToolTipBase);
     s.loaded = true;
 }
 

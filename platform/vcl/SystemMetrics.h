@@ -2,8 +2,8 @@
 //
 // Metrics are the classic values at 96 dpi in logical pixels; Qt maps logical pixels to
 // the screen by its device pixel ratio, and the drawing surfaces are made at that ratio.
-// The caption colours come from the Qt palette (active and inactive highlight), so the
-// frames fit the desktop theme; the 3D colours are the classic ones. Tests (and a theme
+// The caption colours come from the Qt palette (active and inactive highlight), and so
+// do the 3D and text colours, so the frames fit the desktop theme. Tests (and a theme
 // change) may set colours: every form then gets WM_SYSCOLORCHANGE and its frame is
 // repainted, as after a change of the system colours.
 #pragma once
