@@ -3,6 +3,9 @@
 #include <QString>
 #include <algorithm>
 #include <iterator>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <system_error>
 
 TNameSorter::TNameSorter(const QLocale& locale, std::size_t batch)
@@ -129,6 +132,10 @@ void TNameSorter::Work() {
             trash.swap(trash_);
             lock.unlock();
             trash.clear();
+#ifdef __GLIBC__
+            // A million keys leave as many small holes; hand the pages back to the system.
+            ::malloc_trim(0);
+#endif
             lock.lock();
             continue;
         }
