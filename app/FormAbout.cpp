@@ -10,6 +10,7 @@
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/rtl/SysUtils.h"
 
+#include <QLabel>
 #include <memory>
 
 #ifndef DORMAVIK_HOME_PAGE
@@ -162,6 +163,18 @@ void TAboutBox::FormCreate(TObject* /*Sender*/) {
     // The whole 64-bit total: machines have long had more than 4 GB.
     PhysMem->SetCaption(PhysMemText(status->TotalPhys));
     FreeRes->SetCaption(FreeResText(status->MemoryLoad));
+    FitFigure(PhysMem);
+    FitFigure(FreeRes);
+}
+
+void TAboutBox::FitFigure(TLabel* figure) {
+    // The desktop's font may be wider than the one the layout was made for: a figure
+    // that does not fit grows to the left, keeping its right edge, so it is never cut.
+    const int needed = figure->LabelWidget()->fontMetrics().horizontalAdvance(figure->Caption());
+    if (needed > figure->Width()) {
+        const int right = figure->Left() + figure->Width();
+        figure->SetBounds(right - needed, figure->Top(), needed, figure->Height());
+    }
 }
 
 void ShowAboutBox() {

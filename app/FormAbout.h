@@ -55,6 +55,9 @@ public:
 
 protected:
     void Design() override;
+
+private:
+    static void FitFigure(vcl::TLabel* figure);
 };
 
 // Help, About...: a fresh dialog owned by the application, shown modally and freed when

@@ -113,6 +113,7 @@ TEST_F(FormAboutTest, TheFormItself) {
 }
 
 TEST_F(FormAboutTest, ComponentsInStoredOrderWithTheirPlaces) {
+    tree_.File("meminfo", MemInfo(2048, 1024)); // figures short enough for their places
     auto box = NewBox();
     struct Row {
         const char* name;
@@ -246,6 +247,13 @@ TEST_F(FormAboutTest, FormCreateFillsTheFigures) {
     auto box = NewBox();
     EXPECT_EQ(box->PhysMem->Caption(), "25,165,824 KB");
     EXPECT_EQ(box->FreeRes->Caption(), "63 %");
+    // Never cut: a figure wider than its place grows to the left, keeping its right edge.
+    for (TLabel* figure : {box->PhysMem, box->FreeRes}) {
+        const int text = figure->LabelWidget()->fontMetrics().horizontalAdvance(figure->Caption());
+        EXPECT_GE(figure->Width(), text);
+        EXPECT_EQ(figure->Left() + figure->Width(), 265);
+        EXPECT_EQ(figure->Width() == 62, text <= 62);
+    }
 
     TAboutBox::SetMemInfoFile(tree_.Path("missing"));
     auto unread = NewBox();
