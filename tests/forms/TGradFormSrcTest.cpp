@@ -389,14 +389,14 @@ TEST_F(GradientFormTest, BorderCursors) {
 TEST_F(GradientFormTest, GradientOnInactiveRepaintsOnlyAnInactiveForm) {
     auto* f = MakeForm();
     f->Widget()->activateWindow();
-    QTRY_VERIFY(f->Active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Active(); }));
     f->Grab();
     f->SetGradientOnInactive(true);
     EXPECT_FALSE(f->FramePending());
 
     auto* other = MakeForm();
     other->Widget()->activateWindow();
-    QTRY_VERIFY(other->Active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->Active(); }));
     f->Grab();
     f->SetGradientOnInactive(false);
     EXPECT_TRUE(f->FramePending());

@@ -148,12 +148,12 @@ TEST_F(FormsTest, HitTestingFindsEveryZone) {
     struct Case {
         int x, y, hit;
     } cases[] = {
-        {200, 150, HTCLIENT},  {200, 10, HTCAPTION},  {10, 10, HTSYSMENU},
-        {385, 12, HTCLOSE},    {368, 12, HTMAXBUTTON}, {350, 12, HTMINBUTTON},
-        {0, 150, HTLEFT},      {399, 150, HTRIGHT},    {200, 0, HTTOP},
-        {200, 299, HTBOTTOM},  {0, 0, HTTOPLEFT},      {399, 0, HTTOPRIGHT},
+        {200, 150, HTCLIENT},   {200, 10, HTCAPTION},      {10, 10, HTSYSMENU},
+        {385, 12, HTCLOSE},     {368, 12, HTMAXBUTTON},    {350, 12, HTMINBUTTON},
+        {0, 150, HTLEFT},       {399, 150, HTRIGHT},       {200, 0, HTTOP},
+        {200, 299, HTBOTTOM},   {0, 0, HTTOPLEFT},         {399, 0, HTTOPRIGHT},
         {0, 299, HTBOTTOMLEFT}, {399, 299, HTBOTTOMRIGHT}, {2, 10, HTTOPLEFT},
-        {10, 2, HTTOPLEFT},    {-1, 10, HTNOWHERE},   {400, 10, HTNOWHERE},
+        {10, 2, HTTOPLEFT},     {-1, 10, HTNOWHERE},       {400, 10, HTNOWHERE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HitAt(f, c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -328,7 +328,7 @@ TEST_F(FormsTest, MinimisingTheApplicationWindowTakesEveryFormAway) {
     a->SetWindowState(wsMaximized);
 
     Application->PostMessage(Application->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    QTRY_VERIFY(Application->AppWindow().Minimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Application->AppWindow().Minimized(); }));
     EXPECT_TRUE(a->HiddenByApplication());
     EXPECT_TRUE(b->HiddenByApplication());
     EXPECT_FALSE(hidden->HiddenByApplication());
@@ -337,7 +337,7 @@ TEST_F(FormsTest, MinimisingTheApplicationWindowTakesEveryFormAway) {
     EXPECT_EQ(b->WindowState(), wsNormal);
 
     Application->PostMessage(Application->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    QTRY_VERIFY(!Application->AppWindow().Minimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Application->AppWindow().Minimized(); }));
     EXPECT_FALSE(a->HiddenByApplication());
     EXPECT_FALSE(b->Widget()->isMinimized());
     EXPECT_TRUE(b->Widget()->isVisible());
@@ -353,7 +353,7 @@ TEST_F(FormsTest, TheDesktopRestoringAFormOfAMinimisedProgramGoesThroughTheHook)
     Application->OnMessage = [&](TMsg& m, bool&) { hooked.push_back(m); };
     // As the desktop does when the user picks the window from the task bar.
     f->Widget()->setWindowState(Qt::WindowNoState);
-    QTRY_VERIFY(!Application->AppWindow().Minimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Application->AppWindow().Minimized(); }));
     ASSERT_EQ(hooked.size(), 1u);
     EXPECT_EQ(hooked[0].hwnd, Application->Handle());
     EXPECT_EQ(hooked[0].message, WM_SYSCOMMAND);
@@ -392,13 +392,13 @@ TEST_F(FormsTest, AnErrorEscapingAHandlerIsShownAndTheFormGoesOn) {
 TEST_F(FormsTest, NonClientPaintGetsTheUpdateRegion) {
     auto* f = MakeForm(40, 50, 300, 200);
     f->Show();
-    QTRY_VERIFY(!f->ncPaints.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ncPaints.empty(); }));
     EXPECT_TRUE(f->ncPaints.back().second) << "first paint covers the whole window";
 
     f->ncPaints.clear();
     f->SetCaption("New caption");
     EXPECT_EQ(f->Widget()->windowTitle(), "New caption");
-    QTRY_VERIFY(!f->ncPaints.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ncPaints.empty(); }));
     ASSERT_FALSE(f->ncPaints.back().second);
     // In screen coordinates: the caption bar of the form at (40, 50).
     EXPECT_EQ(f->ncPaintRegions.back(), QRegion(TRect{44, 54, 296 + 40, 73}.ToQRect()));
@@ -421,8 +421,8 @@ TEST_F(FormsTest, ActivationAndColourChangesReachTheHandlers) {
     auto* f = MakeForm(0, 0, 300, 200);
     f->Show();
     f->Widget()->activateWindow();
-    QTRY_VERIFY(f->Active());
-    QTRY_VERIFY(f->Count(WM_NCACTIVATE) >= 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Active(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Count(WM_NCACTIVATE) >= 1; }));
     EXPECT_EQ(f->Last(WM_NCACTIVATE)->WParam, 1u);
     EXPECT_EQ(GetActiveWindow(), f->Handle());
     EXPECT_EQ(ActiveForm(), f);
@@ -430,8 +430,8 @@ TEST_F(FormsTest, ActivationAndColourChangesReachTheHandlers) {
     auto* other = MakeForm(400, 0, 300, 200);
     other->Show();
     other->Widget()->activateWindow();
-    QTRY_VERIFY(other->Active());
-    QTRY_COMPARE(f->Last(WM_NCACTIVATE)->WParam, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->Active(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Last(WM_NCACTIVATE)->WParam == 0u; }));
 
     SetSysColors({{COLOR_ACTIVECAPTION, RGB(1, 2, 3)}});
     EXPECT_EQ(f->Count(WM_SYSCOLORCHANGE), 1);
