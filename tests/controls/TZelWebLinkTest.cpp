@@ -110,6 +110,17 @@ TEST_F(TZelWebLinkTest, LinkColorActsAtOnceAndFontColourLeavesItAlone) {
     EXPECT_EQ(link->FontColor(), QColor(255, 0, 0));
 }
 
+TEST_F(TZelWebLinkTest, AStoredFontReplacesTheConstructorsFont) {
+    auto* link = AddLink();
+    QFont stored = link->Font();
+    stored.setUnderline(false);
+    stored.setPixelSize(20);
+    link->SetFont(stored);
+    EXPECT_FALSE(link->Font().underline());
+    EXPECT_EQ(link->Font().pixelSize(), 20);
+    EXPECT_EQ(link->LinkColor(), QColor(0, 0, 255));
+}
+
 TEST_F(TZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
     auto* link = AddLink();
     link->SetLinkTo("https://tarnwell.example/");

@@ -3,6 +3,7 @@
 #include "tests/support/FakeVersionInfo.h"
 #include "tests/support/TempTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <elf.h>
 #include <fstream>
@@ -127,7 +128,7 @@ TEST(VersionBlock, MalformedBlocksAreNeverReadOutside) {
                            "\\StringFileInfo\\0C0904E4\\Comments"};
     auto probe = [&](const std::vector<std::uint8_t>& bytes) {
         auto copy = std::make_unique<std::byte[]>(bytes.size());
-        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(copy.get()));
         const std::span<const std::byte> block(copy.get(), bytes.size());
         for (const char* p : paths) {
             const void* value = nullptr;
