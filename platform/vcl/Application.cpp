@@ -4,7 +4,6 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screen.h"
-#include "platform/vcl/SystemMetrics.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -31,24 +30,13 @@ public:
 
 } // namespace
 
-// Receives queued messages, the loop's about-to-wait signal and palette changes.
+// Receives queued messages and the loop's about-to-wait signal.
 class TApplication::Impl : public QObject {
 public:
     explicit Impl(TApplication& app) : app_(app) {
         if (auto* d = QAbstractEventDispatcher::instance()) {
             connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
         }
-        if (QCoreApplication* core = QCoreApplication::instance()) {
-            core->installEventFilter(this);
-        }
-    }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == QCoreApplication::instance() &&
-            e->type() == QEvent::ApplicationPaletteChange) {
-            // The desktop's colours changed: new system colours for every form.
-            SystemColorsChanged();
-        }
-        return false;
     }
     bool event(QEvent* e) override {
         if (e->type() == kQueuedMessage) {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <array>
 
@@ -97,7 +98,30 @@ void LoadFromPalette(TSysState& s) {
     s.loaded = true;
 }
 
+void NotifyForms();
+
+// Hears of palette changes of the running application (a theme change among them).
+class TPaletteWatcher : public QObject {
+public:
+    explicit TPaletteWatcher(QObject* app) : QObject(app) { app->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::ApplicationPaletteChange) {
+            State().loaded = false;
+            NotifyForms();
+        }
+        return false;
+    }
+};
+
+void WatchPalette() {
+    static QPointer<QObject> watcher;
+    if (watcher.isNull() && QCoreApplication::instance() != nullptr) {
+        watcher = new TPaletteWatcher(QCoreApplication::instance());
+    }
+}
+
 TSysState& Loaded() {
+    WatchPalette();
     TSysState& s = State();
     if (!s.loaded) {
         LoadFromPalette(s);

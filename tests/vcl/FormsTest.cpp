@@ -441,6 +441,15 @@ TEST_F(FormsTest, ActivationAndColourChangesReachTheHandlers) {
     EXPECT_EQ(img.pixelColor(150, 12), QColor(1, 2, 3));
     ResetSysColors();
     EXPECT_EQ(f->Count(WM_SYSCOLORCHANGE), 2);
+
+    // A new desktop palette: new caption colours, and every form hears of it.
+    const QPalette saved = QGuiApplication::palette();
+    QPalette p = saved;
+    p.setColor(QPalette::Active, QPalette::Highlight, QColor(200, 10, 10));
+    QGuiApplication::setPalette(p);
+    EXPECT_EQ(f->Count(WM_SYSCOLORCHANGE), 3);
+    EXPECT_EQ(other->Widget()->grab().toImage().pixelColor(150, 12), QColor(200, 10, 10));
+    QGuiApplication::setPalette(saved);
 }
 
 } // namespace

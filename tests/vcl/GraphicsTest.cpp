@@ -1,0 +1,181 @@
+#include "platform/vcl/Graphics.h"
+
+#include "platform/vcl/SystemMetrics.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vcl;
+
+QColor At(const TMemorySurface& s, int x, int y) {
+    return s.Image().pixelColor(x, y);
+}
+
+TEST(Graphics, ColoursKeepRedInTheLowestByte) {
+    EXPECT_EQ(RGB(1, 2, 3), 0x00030201u);
+    EXPECT_EQ(GetRValue(0x00030201u), 1u);
+    EXPECT_EQ(GetGValue(0x00030201u), 2u);
+    EXPECT_EQ(GetBValue(0x00030201u), 3u);
+    EXPECT_EQ(ColorToQColor(RGB(10, 20, 30)), QColor(10, 20, 30));
+    EXPECT_EQ(QColorToColor(QColor(10, 20, 30)), RGB(10, 20, 30));
+    EXPECT_EQ(QColorToColor(QColor::fromHsv(240, 255, 128)), RGB(0, 0, 128));
+}
+
+TEST(Graphics, RectanglesEndJustOutside) {
+    TRect r{10, 20, 30, 50};
+    EXPECT_EQ(r.Width(), 20);
+    EXPECT_EQ(r.Height(), 30);
+    EXPECT_TRUE(r.Contains(10, 20));
+    EXPECT_FALSE(r.Contains(30, 20));
+    EXPECT_EQ(r.ToQRect(), QRect(10, 20, 20, 30));
+    EXPECT_EQ(TRect::FromQRect(QRect(10, 20, 20, 30)), r);
+    r.Inflate(-2, -3);
+    EXPECT_EQ(r, (TRect{12, 23, 28, 47}));
+    r.Offset(-12, 1);
+    EXPECT_EQ(r, (TRect{0, 24, 16, 48}));
+    EXPECT_TRUE((TRect{5, 5, 5, 9}).IsEmpty());
+}
+
+TEST(Graphics, DesignFontsMapToTheDesktop) {
+    const QString desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    struct Case {
+        const char* name;
+        int height;
+        QString family;
+        int points;
+    } cases[] = {{"MS Sans Serif", -11, desktop, 8},
+                 {"Tahoma", -13, desktop, 10},
+                 {"ms sans serif", -16, desktop, 12},
+                 {"Courier New", -13, "Courier New", 10}};
+    for (const Case& c : cases) {
+        const QFont f = DesignFont(c.name, c.height);
+        EXPECT_EQ(f.family(), c.family) << c.name;
+        EXPECT_EQ(f.pointSize(), c.points) << c.name;
+    }
+    EXPECT_TRUE(DesignFont("MS Sans Serif", -11, true).bold());
+    EXPECT_EQ(DesignFont("MS Sans Serif", 13).pixelSize(), 13);
+}
+
+TEST(Graphics, DrawingKeepsToTheClip) {
+    TMemorySurface s(20, 20, 1.0);
+    TCanvas& c = s.Canvas();
+    QRegion out;
+    EXPECT_FALSE(c.GetClipRgn(out));
+    const QRegion clip(0, 0, 10, 10);
+    c.SelectClipRgn(&clip);
+    c.OffsetClipRgn(5, 5); // now 5..15
+    c.ExcludeClipRect({8, 8, 12, 12});
+    c.FillRect({0, 0, 20, 20}, RGB(255, 0, 0));
+    EXPECT_EQ(At(s, 4, 4), QColor(0, 0, 0));
+    EXPECT_EQ(At(s, 5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(At(s, 10, 10), QColor(0, 0, 0));
+    EXPECT_EQ(At(s, 14, 14), QColor(255, 0, 0));
+    EXPECT_EQ(At(s, 15, 15), QColor(0, 0, 0));
+    ASSERT_TRUE(c.GetClipRgn(out));
+    EXPECT_EQ(out, QRegion(5, 5, 10, 10).subtracted(QRegion(8, 8, 4, 4)));
+    c.SelectClipRgn(nullptr);
+    c.FillRect({0, 0, 1, 1}, RGB(0, 255, 0));
+    EXPECT_EQ(At(s, 0, 0), QColor(0, 255, 0));
+
+    // Excluding from no clip cuts from the whole surface.
+    TMemorySurface t(10, 10, 1.0);
+    t.Canvas().ExcludeClipRect({0, 0, 5, 10});
+    t.Canvas().FillRect({0, 0, 10, 10}, clWhite);
+    EXPECT_EQ(At(t, 4, 4), QColor(0, 0, 0));
+    EXPECT_EQ(At(t, 5, 4), QColor(255, 255, 255));
+}
+
+TEST(Graphics, CopiesAndStretchesPixelForPixel) {
+    TMemorySurface src(2, 2, 1.0);
+    src.Canvas().FillRect({0, 0, 1, 1}, RGB(255, 0, 0));
+    src.Canvas().FillRect({1, 1, 2, 2}, RGB(0, 0, 255));
+    TMemorySurface dst(8, 8, 1.0);
+    dst.Canvas().StretchDraw({0, 0, 4, 4}, src.Canvas(), {0, 0, 2, 2});
+    EXPECT_EQ(At(dst, 0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(At(dst, 1, 1), QColor(255, 0, 0)); // no smoothing at the block edge
+    EXPECT_EQ(At(dst, 2, 1), QColor(0, 0, 0));
+    EXPECT_EQ(At(dst, 3, 3), QColor(0, 0, 255));
+    dst.Canvas().Draw(5, 5, src.Canvas());
+    EXPECT_EQ(At(dst, 5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(At(dst, 6, 6), QColor(0, 0, 255));
+    EXPECT_EQ(At(dst, 7, 7), QColor(0, 0, 0));
+
+    // A scaled surface has more device pixels for the same logical ones.
+    TMemorySurface hi(4, 4, 2.0);
+    EXPECT_EQ(hi.Image().size(), QSize(8, 8));
+    hi.Canvas().FillRect({0, 0, 2, 2}, clWhite);
+    EXPECT_EQ(At(hi, 3, 3), QColor(255, 255, 255));
+    EXPECT_EQ(At(hi, 4, 4), QColor(0, 0, 0));
+}
+
+TEST(Graphics, IconsDrawAtTheSystemSizeOverWhatIsThere) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter(&img).fillRect(0, 0, 8, 16, Qt::red);
+    TMemorySurface s(40, 40, 1.0);
+    s.Canvas().DrawIcon(0, 0, QIcon(QPixmap::fromImage(img)));
+    EXPECT_EQ(At(s, 10, 20), QColor(255, 0, 0)); // scaled up to 32 x 32
+    EXPECT_EQ(At(s, 20, 20), QColor(0, 0, 0));   // transparent: the black below
+    EXPECT_EQ(At(s, 35, 20), QColor(0, 0, 0));
+    EXPECT_FALSE(StockApplicationIcon().isNull());
+}
+
+TEST(Graphics, TextTakesAccessKeysUnlessTold) {
+    auto draw = [](const QString& text, unsigned format) {
+        TMemorySurface s(80, 20, 1.0);
+        s.Canvas().SetTextColor(clWhite);
+        s.Canvas().SetBkMode(bkTransparent);
+        s.Canvas().DrawText(text, {0, 0, 80, 20}, format | DT_SINGLELINE | DT_VCENTER);
+        return s.Image().copy();
+    };
+    const QImage literal = draw("A&B", DT_NOPREFIX);
+    const QImage marked = draw("A&B", 0);
+    const QImage plain = draw("AB", DT_NOPREFIX);
+    EXPECT_NE(literal, marked);
+    EXPECT_NE(marked, plain); // the underline under "B"
+    EXPECT_EQ(draw("A&&B", 0), draw("A&B", DT_NOPREFIX));
+    EXPECT_NE(draw("AB", 0), draw("", 0));
+}
+
+TEST(Graphics, FrameControlFacesAndEdges) {
+    const TRect box{0, 0, 16, 14};
+    auto face = [&](unsigned state) {
+        TMemorySurface s(16, 14, 1.0);
+        s.Canvas().DrawFrameControl(box, DFC_CAPTION, state);
+        return s.Image().copy();
+    };
+    const QImage close = face(DFCS_CAPTIONCLOSE);
+    EXPECT_EQ(close.pixelColor(0, 0), GetSysQColor(COLOR_3DLIGHT));
+    EXPECT_EQ(close.pixelColor(1, 1), GetSysQColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(close.pixelColor(15, 13), GetSysQColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(close.pixelColor(14, 12), GetSysQColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(close.pixelColor(15, 0), GetSysQColor(COLOR_3DDKSHADOW)); // corner: the dark side
+    EXPECT_EQ(close.pixelColor(4, 3), GetSysQColor(COLOR_BTNTEXT));
+    EXPECT_EQ(close.pixelColor(7, 6), GetSysQColor(COLOR_BTNTEXT));
+    EXPECT_EQ(close.pixelColor(3, 7), GetSysQColor(COLOR_BTNFACE));
+
+    const QImage pushed = face(DFCS_CAPTIONCLOSE | DFCS_PUSHED);
+    EXPECT_EQ(pushed.pixelColor(0, 0), GetSysQColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(pushed.pixelColor(1, 1), GetSysQColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(pushed.pixelColor(15, 13), GetSysQColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(pushed.pixelColor(5, 4), GetSysQColor(COLOR_BTNTEXT)); // the glyph moves by one
+
+    const QImage inactive = face(DFCS_CAPTIONCLOSE | DFCS_INACTIVE);
+    EXPECT_EQ(inactive.pixelColor(4, 3), GetSysQColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(inactive.pixelColor(12, 10), GetSysQColor(COLOR_BTNHIGHLIGHT));
+
+    // Each face has its own glyph.
+    const QImage faces[] = {close, face(DFCS_CAPTIONMIN), face(DFCS_CAPTIONMAX),
+                            face(DFCS_CAPTIONRESTORE), face(DFCS_CAPTIONHELP)};
+    for (size_t i = 0; i < std::size(faces); ++i) {
+        for (size_t j = i + 1; j < std::size(faces); ++j) {
+            EXPECT_NE(faces[i], faces[j]) << i << " " << j;
+        }
+    }
+}
+
+} // namespace
