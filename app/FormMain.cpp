@@ -1,0 +1,268 @@
+#include "app/FormMain.h"
+
+#include "app/FormAbout.h"
+#include "app/FunctionLib.h"
+#include "app/survey/CompressionPass.h"
+#include "app/survey/FileList.h"
+#include "app/survey/StaleFileScan.h"
+#include "controls/BrowseFolder.h"
+#include "controls/TZelStatusBarSrc.h"
+#include "platform/os/Clock.h"
+#include "platform/os/LocalFileSystem.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Labels.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Screen.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace vcl;
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+template <class C> C* Make(TfrmMain* form, TWinControl* parent, const char* name) {
+    auto* c = new C(form);
+    c->SetName(QString::fromLatin1(name));
+    c->SetParent(parent);
+    return c;
+}
+
+// A label of the design: it fits its text, as stored.
+TLabel* MakeLabel(TfrmMain* form, const char* name, int left, int top, int width, int height,
+                  const char* caption) {
+    auto* label = Make<TLabel>(form, form->Panel1, name);
+    label->SetBounds(left, top, width, height);
+    label->SetCaption(QString::fromLatin1(caption));
+    return label;
+}
+
+TMenuItem* MakeItem(TfrmMain* form, TMenuItem& under, const char* name, const char* caption) {
+    auto* item = new TMenuItem(form);
+    item->SetName(QString::fromLatin1(name));
+    item->SetCaption(QString::fromLatin1(caption));
+    under.Add(item);
+    return item;
+}
+
+// Shown text to a path's bytes, the way the system spells file names.
+std::string PathBytes(const QString& text) {
+    const QByteArray bytes = QFile::encodeName(text);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The file system as the compression pass sees it: its requests go through the form's
+// CompressFile.
+class TCompressThroughForm final : public os::IFileSystem {
+public:
+    TCompressThroughForm(TfrmMain& form, os::IFileSystem& fs) : form_(form), fs_(fs) {}
+    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override {
+        return fs_.OpenFolder(path);
+    }
+    bool FileInformation(const std::string& path, os::TFileInformation& info) override {
+        return fs_.FileInformation(path, info);
+    }
+    bool CompressFile(const std::string& path) override { return form_.CompressFile(path); }
+
+private:
+    TfrmMain& form_;
+    os::IFileSystem& fs_;
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(TComponent* AOwner)
+    : TZelForm(AOwner), fileSystem_(std::make_unique<os::TLocalFileSystem>()),
+      clock_(std::make_unique<os::TLocalClock>()) {}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain == this) {
+        frmMain = nullptr;
+    }
+}
+
+QString TfrmMain::DefaultSearchFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/Tarnwell");
+}
+
+const QString& TfrmMain::PlacementKey() {
+    static const QString key = QStringLiteral("\\Software\\Tarnwell\\Dormavik");
+    return key;
+}
+
+void TfrmMain::Design() {
+    TZelForm::Design();
+    SetName(QStringLiteral("frmMain"));
+    SetBounds(289, 105, 432, 294);
+    SetCaption(QStringLiteral("Dormavik by Tarnwell"));
+    SetFont(DesignFont(QStringLiteral("MS Sans Serif"), -11));
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+
+    FileListView = Make<TListView>(this, this, "FileListView");
+    FileListView->SetBounds(0, 89, 424, 140);
+    FileListView->SetAlign(TAlign::alClient);
+    struct Column {
+        const char* caption;
+        int width;
+    };
+    for (const Column c : {Column{"Name", 100}, Column{"Path", 100}, Column{"Last Accessed", 50},
+                           Column{"Size", 50}, Column{"Compressed", 50}}) {
+        TListColumn* column = FileListView->Columns().Add();
+        column->SetCaption(QString::fromLatin1(c.caption));
+        column->SetWidth(c.width);
+    }
+    FileListView->SetData(std::make_unique<TFileList>());
+    FileListView->SetReadOnly(true);
+    FileListView->SetHotTrack(true);
+    FileListView->SetRowSelect(true);
+    FileListView->SetSortType(TSortType::stText);
+    FileListView->SetViewStyle(TViewStyle::vsReport);
+    FileListView->SetTabOrder(0);
+
+    Panel1 = Make<TPanel>(this, this, "Panel1");
+    Panel1->SetBounds(0, 0, 424, 89);
+    Panel1->SetAlign(TAlign::alTop);
+    Panel1->SetBevelOuter(TPanelBevel::bvNone);
+    Panel1->SetTabOrder(1);
+
+    Label1 = MakeLabel(this, "Label1", 8, 10, 123, 13, "Find files not accessed for");
+
+    eDays = Make<TEdit>(this, Panel1, "eDays");
+    eDays->SetBounds(144, 8, 57, 21);
+    eDays->SetText(QStringLiteral("120"));
+    eDays->SetTabOrder(0);
+
+    Label2 = MakeLabel(this, "Label2", 208, 10, 25, 13, "days.");
+    Label3 = MakeLabel(this, "Label3", 8, 42, 60, 13, "Search From");
+
+    eSearch = Make<TEdit>(this, Panel1, "eSearch");
+    eSearch->SetBounds(8, 56, 201, 21);
+    eSearch->SetText(DefaultSearchFolder());
+    eSearch->SetTabOrder(1);
+
+    btnBrowse = Make<TButton>(this, Panel1, "btnBrowse");
+    btnBrowse->SetBounds(216, 56, 75, 21);
+    btnBrowse->SetCaption(QStringLiteral("Browse..."));
+    btnBrowse->SetTabOrder(2);
+    btnBrowse->OnClick = [this](TObject* Sender) { btnBrowseClick(Sender); };
+
+    btnSearch = Make<TButton>(this, Panel1, "btnSearch");
+    btnSearch->SetBounds(336, 8, 75, 25);
+    btnSearch->SetCaption(QStringLiteral("Search"));
+    btnSearch->SetTabOrder(3);
+    btnSearch->OnClick = [this](TObject* Sender) { btnSearchClick(Sender); };
+
+    btnCopress = Make<TButton>(this, Panel1, "btnCopress");
+    btnCopress->SetBounds(336, 40, 75, 25);
+    btnCopress->SetCaption(QStringLiteral("Compress"));
+    btnCopress->SetTabOrder(4);
+    btnCopress->OnClick = [this](TObject* Sender) { btnCopressClick(Sender); };
+
+    ZelStatusBar1 = Make<TZelStatusBar>(this, this, "ZelStatusBar1");
+    ZelStatusBar1->SetBounds(0, 229, 424, 19);
+    // The stored panels replace whatever the bar starts with.
+    ZelStatusBar1->Panels().Clear();
+    for (int i = 0; i < 4; ++i) {
+        ZelStatusBar1->Panels().Add()->SetWidth(50);
+    }
+    ZelStatusBar1->Panels()[0]->SetText(QStringLiteral("Ready."));
+    ZelStatusBar1->SetSimplePanel(false);
+    ZelStatusBar1->SetSimpleText(QStringLiteral("Ready."));
+
+    BrowseFolder = new TBrowseFolder(this);
+    BrowseFolder->SetName(QStringLiteral("BrowseFolder"));
+    BrowseFolder->SetTitle(QStringLiteral("Search From"));
+    BrowseFolder->SetCallbackParam(0);
+    BrowseFolder->SetFlags({});
+    BrowseFolder->SetShowFullPath(true);
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->SetName(QStringLiteral("MainMenu1"));
+    File1 = MakeItem(this, MainMenu1->Items(), "File1", "&File");
+    Search1 = MakeItem(this, *File1, "Search1", "Search");
+    Search1->OnClick = [this](TObject* Sender) { Search1Click(Sender); };
+    N1 = MakeItem(this, *File1, "N1", "-");
+    Exit1 = MakeItem(this, *File1, "Exit1", "E&xit");
+    Exit1->OnClick = [this](TObject* Sender) { Exit1Click(Sender); };
+    Help1 = MakeItem(this, MainMenu1->Items(), "Help1", "&Help");
+    About1 = MakeItem(this, *Help1, "About1", "&About...");
+    About1->OnClick = [this](TObject* Sender) { About1Click(Sender); };
+    SetMenu(MainMenu1);
+
+    // For assistive technology each field bears the text of the label that introduces it.
+    eDays->Widget()->setAccessibleName(Label1->Caption());
+    eSearch->Widget()->setAccessibleName(Label3->Caption());
+}
+
+void TfrmMain::FormCreate(TObject* /*Sender*/) {
+    SetSavePosition(true);
+    SetSaveSize(true);
+    SetRegKey(PlacementKey());
+}
+
+TFileList& TfrmMain::FileList() const {
+    return static_cast<TFileList&>(*FileListView->Data());
+}
+
+void TfrmMain::ClearFileList() {
+    FileList().Clear();
+}
+
+void TfrmMain::btnSearchClick(TObject* /*Sender*/) {
+    ClearFileList();
+    Screen->SetCursor(crHourGlass);
+    SearchFolder(eSearch->Text());
+}
+
+void TfrmMain::Search1Click(TObject* Sender) {
+    btnSearchClick(Sender);
+}
+
+void TfrmMain::SearchFolder(const QString& folderText) {
+    TFileList& list = FileList();
+    // The view hears of the new rows once, when the walk is over (or has failed).
+    TFileList::TUpdate update(list);
+    TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
+                        [&list](const TFileFacts& facts) { list.Append(facts); });
+    scan.SearchFolder(PathBytes(folderText));
+}
+
+void TfrmMain::ExamineFile(const std::string& path) {
+    TFileList& list = FileList();
+    TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
+                        [&list](const TFileFacts& facts) { list.Append(facts); });
+    scan.ExamineFile(path);
+}
+
+bool TfrmMain::CompressFile(const std::string& path) {
+    return fileSystem_->CompressFile(path);
+}
+
+void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
+    Screen->SetCursor(crHourGlass);
+    // Each row not marked compressed goes through CompressFile, in list order.
+    TCompressThroughForm through(*this, *fileSystem_);
+    CompressRows(FileList(), through,
+                 [](const TCompressionFailure& failure) { ShowWarningBox(failure.Text()); });
+}
+
+void TfrmMain::btnBrowseClick(TObject* /*Sender*/) {
+    ClearFileList();
+    if (BrowseFolder->Execute()) {
+        eSearch->SetText(BrowseFolder->SelectedPath());
+    }
+}
+
+void TfrmMain::Exit1Click(TObject* /*Sender*/) {
+    Close();
+}
+
+void TfrmMain::About1Click(TObject* /*Sender*/) {
+    ShowAboutBox();
+}

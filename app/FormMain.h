@@ -1,0 +1,99 @@
+// The main window: the day count and the folder, the buttons that start the scan and the
+// compression pass, the list of stale files, the status bar, the folder picker and the
+// menu. It remembers its placement under \Software\Tarnwell\Dormavik.
+#pragma once
+
+#include "forms/TZelFormSrc.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace os {
+class IClock;
+class IFileSystem;
+} // namespace os
+namespace vcl {
+class TButton;
+class TEdit;
+class TLabel;
+class TListView;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+} // namespace vcl
+class TBrowseFolder;
+class TFileList;
+class TZelStatusBar;
+
+class TfrmMain : public TZelForm {
+public:
+    explicit TfrmMain(vcl::TComponent* AOwner);
+    ~TfrmMain() override;
+
+    // The components of the stored design, owned by the form.
+    TBrowseFolder* BrowseFolder = nullptr;
+    vcl::TListView* FileListView = nullptr;
+    vcl::TMainMenu* MainMenu1 = nullptr;
+    vcl::TMenuItem* File1 = nullptr;
+    vcl::TMenuItem* Exit1 = nullptr;
+    vcl::TMenuItem* N1 = nullptr;
+    vcl::TMenuItem* Help1 = nullptr;
+    vcl::TMenuItem* About1 = nullptr;
+    vcl::TMenuItem* Search1 = nullptr;
+    vcl::TPanel* Panel1 = nullptr;
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TLabel* Label2 = nullptr;
+    vcl::TLabel* Label3 = nullptr;
+    vcl::TEdit* eDays = nullptr;
+    vcl::TEdit* eSearch = nullptr;
+    vcl::TButton* btnBrowse = nullptr;
+    vcl::TButton* btnSearch = nullptr;
+    vcl::TButton* btnCopress = nullptr;
+    TZelStatusBar* ZelStatusBar1 = nullptr;
+
+    // The handlers of the design.
+    // Empties the list, then offers the folder picker; a confirmed choice replaces the
+    // folder text, even with an empty path.
+    void btnBrowseClick(vcl::TObject* Sender);
+    // Empties the list, puts up the hourglass (the idle reset takes it down) and searches
+    // the folder text.
+    void btnSearchClick(vcl::TObject* Sender);
+    // The compression pass over the rows in list order; the first failure is shown.
+    void btnCopressClick(vcl::TObject* Sender);
+    void Exit1Click(vcl::TObject* Sender);
+    void Search1Click(vcl::TObject* Sender);
+    // Switches on the remembered placement.
+    void FormCreate(vcl::TObject* Sender);
+    void About1Click(vcl::TObject* Sender);
+
+    // The survey's operations. Folder texts are shown text; paths are bytes as the file
+    // system gives them.
+    // Walks the folder (with or without a trailing "/") and all its subfolders, listing
+    // every file older than the day count of eDays.
+    void SearchFolder(const QString& folderText);
+    // Lists the one file at `path` when it is older than the day count.
+    void ExamineFile(const std::string& path);
+    // Asks the file system to keep the file compressed; true when it has.
+    bool CompressFile(const std::string& path);
+    // Removes every row of FileListView.
+    void ClearFileList();
+
+    // The rows FileListView shows.
+    TFileList& FileList() const;
+
+    // Where eSearch starts: the user's documents folder followed by "/Tarnwell".
+    static QString DefaultSearchFolder();
+    // The registry key of the placement.
+    static const QString& PlacementKey();
+
+protected:
+    void Design() override;
+
+private:
+    std::unique_ptr<os::IFileSystem> fileSystem_;
+    std::unique_ptr<os::IClock> clock_;
+};
+
+// The one main window, made by the program's start-up.
+extern TfrmMain* frmMain;

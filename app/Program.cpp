@@ -1,0 +1,109 @@
+#include "app/Program.h"
+
+#include "app/AppIcon.h"
+#include "app/FormMain.h"
+#include "app/FunctionLib.h"
+#include "forms/TZelRegistrySrc.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/rtl/SysUtils.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Platforms that draw into memory or straight onto a device, with no desktop session.
+bool NeedsNoSession(const std::string& name) {
+    for (const char* p : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"}) {
+        if (name == p) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& arguments) {
+    TDisplayEnvironment env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY")};
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-platform" || arguments[i] == "--platform") {
+            env.Platform = arguments[i + 1];
+        }
+    }
+    return env;
+}
+
+bool CanOpenXDisplay(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    XCloseDisplay(d);
+    return true;
+}
+
+std::string NoDisplayMessage(const TDisplayEnvironment& env,
+                             const std::function<bool(const std::string&)>& canOpenX,
+                             const std::string& program) {
+    auto xUsable = [&] { return !env.Display.empty() && canOpenX(env.Display); };
+    // Qt takes a list of platforms separated by ";" and uses the first that works; each
+    // may carry options after ":".
+    std::vector<std::string> candidates;
+    std::size_t from = 0;
+    while (from <= env.Platform.size()) {
+        const std::size_t semicolon = env.Platform.find(';', from);
+        const std::string part = env.Platform.substr(from, semicolon - from);
+        if (!part.empty()) {
+            candidates.push_back(part.substr(0, part.find(':')));
+        }
+        if (semicolon == std::string::npos) {
+            break;
+        }
+        from = semicolon + 1;
+    }
+    if (candidates.empty()) {
+        if (xUsable() || !env.WaylandDisplay.empty()) {
+            return {};
+        }
+    }
+    for (const std::string& c : candidates) {
+        if (NeedsNoSession(c) || (c == "xcb" && xUsable()) ||
+            (c.rfind("wayland", 0) == 0 && !env.WaylandDisplay.empty())) {
+            return {};
+        }
+    }
+    const std::string how = "; to run it without a desktop, start it under a virtual X server: "
+                            "xvfb-run -a " +
+                            program;
+    if (!env.Display.empty()) {
+        return "dormavik: cannot open the display \"" + env.Display + "\"" + how;
+    }
+    return "dormavik: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
+           "set)" +
+           how;
+}
+
+int RunDormavik() {
+    // The modules' start-ups, before any window: the locale's formats, the rule that
+    // makes short dates numeric, and the one registry object the forms share.
+    vcl::LoadFormatSettings();
+    FunctionLibStartup();
+    TSharedRegistryScope registry;
+    {
+        vcl::TApplication application;
+        vcl::Application->Initialize();
+        vcl::Application->SetTitle(QStringLiteral("Dormavik"));
+        vcl::Application->SetIcon(AppIcon());
+        vcl::Application->CreateForm(frmMain);
+        vcl::Application->Run();
+        // The application object frees the forms as it goes; the main window writes its
+        // placement then, while the registry is still there.
+    }
+    return 0;
+}

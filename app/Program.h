@@ -1,0 +1,34 @@
+// The program's entry: whether a window can be shown at all, and the start-up that runs
+// once the Qt application exists.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What decides where Qt would open its windows.
+struct TDisplayEnvironment {
+    std::string Platform;       // QT_QPA_PLATFORM, or the value of a "-platform" argument
+    std::string Display;        // DISPLAY
+    std::string WaylandDisplay; // WAYLAND_DISPLAY
+};
+
+// The environment of this process; a "-platform NAME" among the arguments wins over
+// QT_QPA_PLATFORM, as it does for Qt.
+TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& arguments);
+
+// Whether an X server answers at that display name.
+bool CanOpenXDisplay(const std::string& display);
+
+// Empty when Qt can open a window; otherwise the one line to tell the user instead of
+// letting the toolkit abort, with the way to run `program` under a virtual X server.
+std::string NoDisplayMessage(const TDisplayEnvironment& env,
+                             const std::function<bool(const std::string&)>& canOpenX,
+                             const std::string& program);
+
+// The start-up after the Qt application is made, in this order: the modules' start-ups
+// (the locale's formats, then the short-date rule, then the shared registry), the
+// application object initialised and titled "Dormavik", the main window created as the
+// main form, the message loop until it closes; the forms are freed (the main window writes
+// its placement) before the shared registry is released. Returns the exit status.
+int RunDormavik();

@@ -1,0 +1,431 @@
+// The main window on its own: its design, and the survey driven through its buttons and
+// menu over real folder trees.
+#include "app/FormMain.h"
+#include "app/survey/FileList.h"
+#include "controls/BrowseFolder.h"
+#include "controls/TZelStatusBarSrc.h"
+#include "forms/TZelRegistrySrc.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Labels.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Screen.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/rtl/SysUtils.h"
+#include "tests/support/FileProbe.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempTree.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace vcl;
+
+constexpr std::int64_t kDay = 86400;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Application, nullptr) << "another test left its application object";
+        env_.Set("HOME", home_.Root());
+        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
+        CreateSharedRegistry();
+        app_ = std::make_unique<TApplication>();
+        Application->SetTitle(QStringLiteral("Dormavik"));
+        Application->ErrorBoxHook = [this](const QString& caption, const QString& text) {
+            errors_.push_back(caption + ": " + text);
+        };
+        MessageBeepHook = [](unsigned) {};
+        MessageDlgHook = [this](const TMessageDlgRequest& r) {
+            boxes_.push_back(r);
+            return mrOk;
+        };
+        form_ = CreateForm<TfrmMain>(Application);
+        form_->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
+    }
+    void TearDown() override {
+        app_.reset();
+        ReleaseSharedRegistry();
+        MessageDlgHook = nullptr;
+        MessageBeepHook = nullptr;
+    }
+
+    // One row's five texts.
+    std::vector<QString> Row(int i) const {
+        std::vector<QString> texts;
+        for (int c = 0; c < 5; ++c) {
+            texts.push_back(form_->FileList().CellText(i, c));
+        }
+        return texts;
+    }
+    std::vector<QString> Names() const {
+        std::vector<QString> names;
+        for (int i = 0; i < form_->FileListView->ItemCount(); ++i) {
+            names.push_back(form_->FileList().CellText(i, 0));
+        }
+        return names;
+    }
+    void Click(TControl* c) { QTest::mouseClick(c->Widget(), Qt::LeftButton); }
+    // Lets the event loop run and wait for input, as the program's loop does between
+    // user actions.
+    static void RunLoop() {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // A file last accessed `days` days ago.
+    void Aged(test::TTempTree& tree, const std::string& relative, int days,
+              std::string_view content = {}) {
+        tree.File(relative, content);
+        tree.SetAccessTime(relative, std::time(nullptr) - days * kDay);
+    }
+    static QString Text(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+    // Runs `drive` on the folder picker once it is up; cancels it if `drive` left it open.
+    void WithPicker(const std::function<void(QWidget*)>& drive) {
+        QTimer::singleShot(0, [drive] {
+            QWidget* dialog = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w->objectName() == "BrowseForFolder" && w->isVisible()) {
+                            dialog = w;
+                        }
+                    }
+                    return dialog != nullptr;
+                },
+                5000);
+            ASSERT_NE(dialog, nullptr);
+            drive(dialog);
+            if (dialog->isVisible()) {
+                dialog->findChild<QPushButton*>("Cancel")->click();
+            }
+        });
+    }
+
+    test::TTempTree home_;
+    test::TScopedEnv env_;
+    std::unique_ptr<TApplication> app_;
+    TfrmMain* form_ = nullptr;
+    std::vector<QString> errors_;
+    std::vector<TMessageDlgRequest> boxes_;
+};
+
+TEST_F(MainWindowTest, DesignOfTheWindow) {
+    TfrmMain& f = *form_;
+    EXPECT_EQ(f.Name(), "frmMain");
+    EXPECT_EQ(f.Caption(), "Dormavik by Tarnwell");
+    EXPECT_EQ(f.Width(), 432);
+    EXPECT_EQ(f.Height(), 294);
+    EXPECT_EQ(f.ClientWidth(), 424);
+    EXPECT_EQ(f.Hint(), "Ready.");
+    EXPECT_TRUE(f.SavePosition());
+    EXPECT_TRUE(f.SaveSize());
+    EXPECT_EQ(f.RegKey(), "\\Software\\Tarnwell\\Dormavik");
+    EXPECT_EQ(f.Menu(), f.MainMenu1);
+
+    struct Placed {
+        TControl* control;
+        TWinControl* parent;
+        QRect bounds;
+        int tabOrder;
+    };
+    const Placed placed[] = {
+        {f.FileListView, &f, {0, 89, 424, f.ClientHeight() - 89 - 19}, 0},
+        {f.Panel1, &f, {0, 0, 424, 89}, 1},
+        {f.eDays, f.Panel1, {144, 8, 57, 21}, 0},
+        {f.eSearch, f.Panel1, {8, 56, 201, 21}, 1},
+        {f.btnBrowse, f.Panel1, {216, 56, 75, 21}, 2},
+        {f.btnSearch, f.Panel1, {336, 8, 75, 25}, 3},
+        {f.btnCopress, f.Panel1, {336, 40, 75, 25}, 4},
+        {f.ZelStatusBar1, &f, {0, f.ClientHeight() - 19, 424, 19}, -1},
+    };
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.control->Name().toStdString());
+        EXPECT_EQ(p.control->Parent(), p.parent);
+        EXPECT_EQ(p.control->BoundsRect(), p.bounds);
+        if (p.tabOrder >= 0) {
+            EXPECT_EQ(p.control->TabOrder(), p.tabOrder);
+        }
+        EXPECT_TRUE(p.control->Hint().isEmpty());
+    }
+    EXPECT_EQ(f.ClientHeight(), 248) << "frame, caption and menu bar of the classic metrics";
+
+    // Labels keep their place and fit their text.
+    const std::pair<TLabel*, QPoint> labels[] = {
+        {f.Label1, {8, 10}}, {f.Label2, {208, 10}}, {f.Label3, {8, 42}}};
+    for (const auto& [label, at] : labels) {
+        EXPECT_EQ(label->Parent(), f.Panel1);
+        EXPECT_EQ(label->BoundsRect().topLeft(), at);
+    }
+    EXPECT_EQ(f.Label1->Caption(), "Find files not accessed for");
+    EXPECT_EQ(f.Label2->Caption(), "days.");
+    EXPECT_EQ(f.Label3->Caption(), "Search From");
+    EXPECT_EQ(f.eDays->Text(), "120");
+    EXPECT_EQ(f.eSearch->Text(), Text(home_.Path("Documents/Tarnwell")));
+    EXPECT_EQ(f.btnBrowse->Caption(), "Browse...");
+    EXPECT_EQ(f.btnSearch->Caption(), "Search");
+    EXPECT_EQ(f.btnCopress->Caption(), "Compress");
+    for (TButton* b : {f.btnBrowse, f.btnSearch, f.btnCopress}) {
+        EXPECT_FALSE(b->Default());
+        EXPECT_FALSE(b->Cancel());
+        EXPECT_EQ(b->ModalResult(), mrNone);
+    }
+    EXPECT_EQ(f.Panel1->Align(), TAlign::alTop);
+    EXPECT_EQ(f.Panel1->BevelOuter(), TPanelBevel::bvNone);
+
+    // The list: read-only, hot-tracking, whole-row, single selection, in name order.
+    TListView& list = *f.FileListView;
+    EXPECT_EQ(list.Align(), TAlign::alClient);
+    EXPECT_EQ(list.ViewStyle(), TViewStyle::vsReport);
+    EXPECT_TRUE(list.ReadOnly());
+    EXPECT_TRUE(list.HotTrack());
+    EXPECT_TRUE(list.RowSelect());
+    EXPECT_FALSE(list.MultiSelect());
+    EXPECT_EQ(list.SortType(), TSortType::stText);
+    EXPECT_EQ(list.ItemCount(), 0);
+    const std::pair<const char*, int> columns[] = {
+        {"Name", 100}, {"Path", 100}, {"Last Accessed", 50}, {"Size", 50}, {"Compressed", 50}};
+    ASSERT_EQ(list.Columns().Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list.Columns().Items(i)->Caption(), columns[i].first);
+        EXPECT_EQ(list.Columns().Items(i)->Width(), columns[i].second);
+        EXPECT_EQ(list.Columns().Items(i)->Alignment(), TAlignment::taLeftJustify);
+    }
+
+    TZelStatusBar& bar = *f.ZelStatusBar1;
+    EXPECT_FALSE(bar.SimplePanel());
+    EXPECT_EQ(bar.SimpleText(), "Ready.");
+    ASSERT_EQ(bar.Panels().Count(), 4);
+    EXPECT_EQ(bar.Panels()[0]->Text(), "Ready.");
+
+    EXPECT_EQ(f.BrowseFolder->Title(), "Search From");
+    EXPECT_EQ(f.BrowseFolder->CallbackParam(), 0);
+    EXPECT_TRUE(f.BrowseFolder->Flags().Empty());
+    EXPECT_TRUE(f.BrowseFolder->ShowFullPath());
+    EXPECT_EQ(f.BrowseFolder->Folder(), foDesktop);
+
+    // The menu and its access keys.
+    const TMenuItem& bar0 = f.MainMenu1->Items();
+    ASSERT_EQ(bar0.Count(), 2);
+    EXPECT_EQ(bar0.Items(0), f.File1);
+    EXPECT_EQ(bar0.Items(1), f.Help1);
+    EXPECT_EQ(f.File1->Caption(), "&File");
+    ASSERT_EQ(f.File1->Count(), 3);
+    EXPECT_EQ(f.File1->Items(0), f.Search1);
+    EXPECT_EQ(f.File1->Items(1), f.N1);
+    EXPECT_EQ(f.File1->Items(2), f.Exit1);
+    EXPECT_EQ(f.Search1->Caption(), "Search");
+    EXPECT_TRUE(f.N1->IsLine());
+    EXPECT_EQ(f.Exit1->Caption(), "E&xit");
+    EXPECT_EQ(f.Help1->Caption(), "&Help");
+    ASSERT_EQ(f.Help1->Count(), 1);
+    EXPECT_EQ(f.Help1->Items(0), f.About1);
+    EXPECT_EQ(f.About1->Caption(), "&About...");
+}
+
+TEST_F(MainWindowTest, SearchListsTheOldFilesInNameOrder) {
+    test::TTempTree tree;
+    Aged(tree, "cherry.txt", 200, "12345");
+    Aged(tree, "alpha/banana.txt", 300, std::string(1234, 'x'));
+    Aged(tree, "alpha/apple.txt", 400);
+    Aged(tree, "zeta/banana.txt", 150, "z");
+    Aged(tree, ".hidden.txt", 200);
+    Aged(tree, ".hiddenfolder/inside.txt", 200);
+    Aged(tree, "fresh.txt", 0);
+    Aged(tree, "zeta/just-too-new.txt", 100);
+    form_->eSearch->SetText(Text(tree.Root()));
+
+    Click(form_->btnSearch);
+    // The hourglass stays up until the program next goes idle.
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    RunLoop();
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    const std::vector<QString> names = {".hidden.txt", "apple.txt", "banana.txt", "banana.txt",
+                                        "cherry.txt"};
+    ASSERT_EQ(Names(), names);
+    auto day = [](std::int64_t secondsAgo) {
+        const std::int64_t t = std::time(nullptr) - secondsAgo;
+        return vcl::DateToStr(static_cast<vcl::TDayNumber>(t / kDay) + 25569);
+    };
+    const std::string root = tree.Root() + "/";
+    EXPECT_EQ(Row(1),
+              (std::vector<QString>{"apple.txt", Text(root + "alpha/"), day(400 * kDay), "", ""}));
+    EXPECT_EQ(Row(4), (std::vector<QString>{"cherry.txt", Text(root), day(200 * kDay), "5", ""}));
+    const QString big = vcl::FormatFloat("#,#", 1234);
+    // Two rows of the same name; which comes first is the sort's business.
+    const std::vector<QString> a = Row(2), b = Row(3);
+    EXPECT_NE(a[1], b[1]);
+    for (const auto& r : {a, b}) {
+        EXPECT_EQ(r[3], r[1] == Text(root + "alpha/") ? big : QString("1"));
+    }
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(boxes_.empty()) << "a scan shows no message";
+
+    // The menu's Search does the same; a click on a header leaves the order alone.
+    form_->Search1->Click();
+    EXPECT_EQ(Names(), names);
+    QHeaderView* header = form_->FileListView->View()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
+    EXPECT_EQ(Names(), names);
+
+    // A day count of 0 lists everything accessed before today; text that is no number
+    // counts as 0.
+    for (const char* days : {"0", "abc"}) {
+        form_->eDays->SetText(days);
+        Click(form_->btnSearch);
+        EXPECT_EQ(form_->FileListView->ItemCount(), 6) << days;
+    }
+    // A folder that does not exist lists nothing and says nothing.
+    form_->eSearch->SetText(Text(tree.Path("missing")));
+    Click(form_->btnSearch);
+    EXPECT_EQ(form_->FileListView->ItemCount(), 0);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {
+    test::TTempTree tree;
+    Aged(tree, "old.txt", 500);
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    ASSERT_EQ(form_->FileListView->ItemCount(), 1);
+
+    bool shown = false;
+    WithPicker([&](QWidget* dialog) {
+        shown = true;
+        // The list is already empty while the picker is up.
+        EXPECT_EQ(form_->FileListView->ItemCount(), 0);
+        dialog->findChild<QPushButton*>("Cancel")->click();
+    });
+    Click(form_->btnBrowse);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form_->eSearch->Text(), Text(tree.Root()));
+    EXPECT_EQ(form_->FileListView->ItemCount(), 0);
+
+    // Compress then has nothing to do.
+    Click(form_->btnCopress);
+    EXPECT_TRUE(boxes_.empty());
+
+    // Choosing the desktop itself, an item without a path, empties the folder field.
+    WithPicker([](QWidget* dialog) {
+        auto* folders = dialog->findChild<QTreeView*>("FolderTree");
+        ASSERT_NE(folders, nullptr);
+        folders->setCurrentIndex(folders->model()->index(0, 0));
+        dialog->findChild<QPushButton*>("OK")->click();
+    });
+    Click(form_->btnBrowse);
+    EXPECT_EQ(form_->eSearch->Text(), "");
+    // An empty folder text walks nothing.
+    Click(form_->btnSearch);
+    EXPECT_EQ(form_->FileListView->ItemCount(), 0);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Compression needs the btrfs test volume.
+class MainWindowCompressTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (test::BtrfsDir().empty()) {
+            GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR); run under "
+                            "scripts/with-volumes";
+        }
+        tree_ = std::make_unique<test::TTempTree>(test::BtrfsDir());
+    }
+    static bool Compressed(const std::string& path) {
+        const auto flags = test::InodeFlags(path);
+        return flags && (*flags & FS_COMPR_FL) != 0;
+    }
+    std::unique_ptr<test::TTempTree> tree_;
+};
+
+TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) {
+    const std::string text = test::CompressibleText(256 * 1024);
+    // b.txt lies in the folder walked first, a.txt in a subfolder: a.txt is asked first.
+    Aged(*tree_, "b.txt", 300, text);
+    Aged(*tree_, "sub/a.txt", 300, text);
+    Aged(*tree_, "sub/c.txt", 300, text);
+    Aged(*tree_, "fresh.txt", 0, text);
+    for (const char* f : {"b.txt", "sub/a.txt", "sub/c.txt", "fresh.txt"}) {
+        test::SyncFile(tree_->Path(f));
+    }
+    form_->eSearch->SetText(Text(tree_->Root()));
+    Click(form_->btnSearch);
+    ASSERT_EQ(Names(), (std::vector<QString>{"a.txt", "b.txt", "c.txt"}));
+    form_->FileListView->SetSelected(1); // a selection changes nothing
+
+    Click(form_->btnCopress);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_TRUE(boxes_.empty());
+    // The rows are not changed by the pass; the next scan sees the compression.
+    EXPECT_EQ(Row(0)[4], "");
+    Click(form_->btnSearch);
+    ASSERT_EQ(form_->FileListView->ItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Row(i)[4], "Compressed");
+    }
+    // (Reading the files below makes them recently accessed.)
+    for (const char* f : {"b.txt", "sub/a.txt", "sub/c.txt"}) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(Compressed(tree_->Path(f)));
+        EXPECT_GT(test::Extents(tree_->Path(f)).Encoded, 0);
+        EXPECT_EQ(test::ReadAll(tree_->Path(f)), text);
+    }
+    EXPECT_FALSE(Compressed(tree_->Path("fresh.txt")));
+}
+
+TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
+    Aged(*tree_, "a.txt", 300, "aaaa");
+    Aged(*tree_, "b.txt", 300, "bbbb");
+    Aged(*tree_, "c.txt", 300, "cccc");
+    form_->eSearch->SetText(Text(tree_->Root()));
+    Click(form_->btnSearch);
+    ASSERT_EQ(form_->FileListView->ItemCount(), 3);
+    // Deleted since the scan.
+    ASSERT_EQ(std::remove(tree_->Path("b.txt").c_str()), 0);
+
+    Click(form_->btnCopress);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Caption, "Warning");
+    EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(boxes_[0].Text, Text(tree_->Path("b.txt")) + " Could Not Be Compressed.");
+    EXPECT_TRUE(Compressed(tree_->Path("a.txt")));
+    EXPECT_FALSE(Compressed(tree_->Path("c.txt"))) << "rows after the failure are not visited";
+    EXPECT_EQ(form_->FileListView->ItemCount(), 3);
+}
+
+TEST_F(MainWindowTest, CompressOnAVolumeWithoutCompressionWarnsAtTheFirstRow) {
+    const std::string ext4 = test::Ext4Dir();
+    if (ext4.empty()) {
+        GTEST_SKIP() << "no ext4 test volume (DORMAVIK_EXT4_DIR); run under scripts/with-volumes";
+    }
+    test::TTempTree tree(ext4);
+    Aged(tree, "one.txt", 300, "1");
+    Aged(tree, "two.txt", 300, "2");
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    Click(form_->btnCopress);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Text, Text(tree.Path("one.txt")) + " Could Not Be Compressed.");
+}
+
+} // namespace
