@@ -249,6 +249,10 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
             Application->SendMessage(&form_, WM_SYSCOMMAND,
                                      SC_MOVE | static_cast<unsigned>(HTCAPTION),
                                      PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
+            // Without a window manager the form follows the pointer from here.
+            if (track_ == Track::Move) {
+                TrackTo(global);
+            }
         }
         return;
     }

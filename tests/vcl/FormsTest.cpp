@@ -255,8 +255,8 @@ TEST_F(FormsTest, DraggingTheCaptionAndBordersWithoutAWindowManager) {
     auto* f = MakeForm(100, 100, 300, 200);
     f->Show();
     QWidget* w = f->Widget();
+    // One motion is enough: it starts the move and takes the window along.
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(150, 10));
-    QTest::mouseMove(w, QPoint(180, 30));
     QTest::mouseMove(w, QPoint(170, 25));
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(170, 25));
     EXPECT_EQ(f->Left(), 120);
