@@ -1,0 +1,154 @@
+// The whole program: its start-up, the loop and the end, run in this process with a
+// temporary home, and the executable itself started without a display.
+#include "app/FormMain.h"
+#include "app/Program.h"
+#include "forms/TZelRegistrySrc.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/rtl/SysUtils.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempTree.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vcl;
+
+class MainProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Application, nullptr) << "another test left its application object";
+        env_.Set("HOME", home_.Root());
+        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
+    }
+
+    // Starts the program; `drive` acts on the main window once the loop runs and must
+    // end the program. False when the window never came up.
+    bool Run(const std::function<void(TfrmMain&)>& drive) {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            if (frmMain == nullptr || !QTest::qWaitForWindowExposed(frmMain->Widget())) {
+                Application->Terminate();
+                return;
+            }
+            driven = true;
+            drive(*frmMain);
+        });
+        EXPECT_EQ(RunDormavik(), 0);
+        // Everything is gone again: the window, the application and the registry object.
+        EXPECT_EQ(frmMain, nullptr);
+        EXPECT_EQ(Application, nullptr);
+        EXPECT_EQ(SharedRegistry, nullptr);
+        return driven;
+    }
+    static void CloseByCaptionButton(TfrmMain& f) {
+        const QPoint close = f.CaptionButtonRects().Close.ToQRect().center();
+        QTest::mouseClick(f.Widget()->window(), Qt::LeftButton, {}, close);
+    }
+
+    test::TTempTree home_;
+    test::TScopedEnv env_;
+};
+
+TEST_F(MainProgramTest, FirstStartAndThePlacementOfEveryNextStart) {
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(Application->Title(), "Dormavik");
+        EXPECT_EQ(Application->MainForm(), &f);
+        EXPECT_NE(SharedRegistry, nullptr);
+        EXPECT_FALSE(FormatSettings.ShortDateFormat.contains("mmm", Qt::CaseInsensitive))
+            << "the short-date rule ran before the window";
+        EXPECT_TRUE(f.Visible());
+        // A first start sits at 25, 25 with the designed size.
+        EXPECT_EQ(f.BoundsRect(), QRect(25, 25, 432, 294));
+        f.SetBounds(140, 120, 500, 380);
+        f.Exit1->Click();
+    }));
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(f.BoundsRect(), QRect(140, 120, 500, 380)) << "saved by File, Exit";
+        f.SetBounds(60, 70, 480, 360);
+        CloseByCaptionButton(f);
+    }));
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(f.BoundsRect(), QRect(60, 70, 480, 360)) << "saved by the caption button";
+        f.SetWindowState(wsMaximized);
+        f.Exit1->Click();
+    }));
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(f.WindowState(), wsMaximized);
+        f.Close();
+    }));
+}
+
+TEST(MainProgramDisplayTest, SaysWhenNoWindowCanBeShown) {
+    auto xAt = [](const std::string& display) { return display == ":5"; };
+    struct Case {
+        TDisplayEnvironment env;
+        bool fine;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"", "", ""}, false, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {{"", ":5", ""}, true, ""},
+        {{"", ":6", ""}, false, "cannot open the display \":6\""},
+        {{"", "", "wayland-0"}, true, ""},
+        {{"xcb", "", "wayland-0"}, false, "not set"},
+        {{"xcb", ":5", ""}, true, ""},
+        {{"offscreen", "", ""}, true, ""},
+        {{"minimal:enable_fonts", "", ""}, true, ""},
+        {{"wayland;xcb", ":5", ""}, true, ""},
+        {{"wayland;xcb", ":7", ""}, false, "cannot open the display \":7\""},
+        {{"wayland-egl", "", "w"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.Platform + "|" + c.env.Display + "|" + c.env.WaylandDisplay);
+        const std::string message = NoDisplayMessage(c.env, xAt, "prog");
+        EXPECT_EQ(message.empty(), c.fine) << message;
+        if (!c.fine) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            EXPECT_NE(message.find("xvfb-run -a prog"), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+        }
+    }
+
+    test::TScopedEnv env;
+    env.Set("QT_QPA_PLATFORM", "xcb");
+    EXPECT_EQ(CurrentDisplayEnvironment({"dormavik"}).Platform, "xcb");
+    EXPECT_EQ(CurrentDisplayEnvironment({"dormavik", "-platform", "offscreen"}).Platform,
+              "offscreen");
+}
+
+TEST(MainProgramDisplayTest, TheProgramWithoutADisplaySaysSoInOneLine) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* says;
+    };
+    for (const Case c : {Case{nullptr, nullptr, "are not set"},
+                         Case{"xcb", ":93", "cannot open the display \":93\""}}) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(name);
+        }
+        if (c.platform != nullptr) {
+            env.insert("QT_QPA_PLATFORM", c.platform);
+            env.insert("DISPLAY", c.display);
+        }
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DORMAVIK_PROGRAM), {});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_TRUE(err.contains("xvfb-run -a ")) << err.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// The program worked by assistive technology: the real executable on the X server, and a
+// real AT-SPI client (main_atspi_client.py) that types the folder, presses Search and
+// reads back the window.
+#include "app/FunctionLib.h"
+#include "platform/vcl/rtl/SysUtils.h"
+#include "tests/support/TempTree.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+class MainAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains("DISPLAY") || !env.contains("DBUS_SESSION_BUS_ADDRESS")) {
+            GTEST_SKIP() << "needs an X server and a D-Bus session (scripts/with-display)";
+        }
+        env.insert("HOME", QString::fromStdString(home_.Root()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path(".config")));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // Qt's AT-SPI bridge answers even when no screen reader has asked for it.
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        program_.setProcessEnvironment(env);
+        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+    }
+
+    void Aged(const std::string& relative, std::int64_t secondsAgo, std::string_view content) {
+        tree_.File(relative, content);
+        tree_.SetAccessTime(relative, now_ - secondsAgo);
+    }
+    QString Day(std::int64_t secondsAgo) const {
+        vcl::TFormatSettings fs = vcl::FormatSettings;
+        ForceNumericShortDate(fs);
+        return vcl::DateToStr((now_ - secondsAgo) / kDay + 25569, fs);
+    }
+
+    test::TTempTree home_;
+    test::TTempTree tree_;
+    QProcess program_;
+    std::int64_t now_ = std::time(nullptr);
+};
+
+TEST_F(MainAccessibilityTest, AClientSearchesAndReadsTheRows) {
+    Aged("zeta.txt", 400 * kDay, "123");
+    Aged("docs/alpha.txt", 200 * kDay, "");
+    Aged("docs/new.txt", 0, "new");
+    const std::string root = tree_.Root() + "/";
+
+    program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start("/usr/bin/python3",
+                 {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/main_atspi_client.py"),
+                  QString::number(program_.processId()), QString::fromStdString(tree_.Root()),
+                  "2"});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    ASSERT_EQ(client.exitCode(), 0);
+
+    std::map<QString, std::vector<QStringList>> read;
+    for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n')) {
+        if (!line.isEmpty()) {
+            QStringList fields = line.split('\t');
+            const QString kind = fields.takeFirst();
+            read[kind].push_back(fields);
+        }
+    }
+    ASSERT_FALSE(read["window"].empty());
+    EXPECT_EQ(read["window"][0], QStringList{"Dormavik by Tarnwell"});
+    EXPECT_EQ(read["label"], (std::vector<QStringList>{
+                                 {"Find files not accessed for"}, {"days."}, {"Search From"}}));
+    EXPECT_EQ(read["field"],
+              (std::vector<QStringList>{{"Find files not accessed for", "120"},
+                                        {"Search From", QString::fromStdString(tree_.Root())}}));
+    EXPECT_EQ(read["button"], (std::vector<QStringList>{{"Browse..."}, {"Search"}, {"Compress"}}));
+    ASSERT_EQ(read["status"].size(), 4u);
+    EXPECT_EQ(read["status"][0], (QStringList{"0", "Ready."}));
+    EXPECT_EQ(read["header"], (std::vector<QStringList>{{"0", "Name"},
+                                                        {"1", "Path"},
+                                                        {"2", "Last Accessed"},
+                                                        {"3", "Size"},
+                                                        {"4", "Compressed"}}));
+    EXPECT_EQ(
+        read["row"],
+        (std::vector<QStringList>{
+            {"0", "alpha.txt", QString::fromStdString(root + "docs/"), Day(200 * kDay), "", ""},
+            {"1", "zeta.txt", QString::fromStdString(root), Day(400 * kDay), "3", ""}}));
+}
+
+} // namespace
