@@ -2,26 +2,30 @@
 //
 //   dormavik-list-bench [--walk-only] [--days TEXT] FOLDER
 //
-// Builds the list control as the main window has it (five columns over a file list, shown
-// in an offscreen window), then walks FOLDER with the program's scan. Normally every listed
-// file is appended to the list, which is then sorted and painted; with --walk-only the same
-// walk and age test run but the rows are dropped, which is the yardstick. Prints one line:
+// Starts the main window offscreen as the program does, with FOLDER and the day text in its
+// fields, then presses Search: the scan fills the window's list, which is then sorted and
+// painted. With --walk-only the same walk and age test run but the rows are dropped, which
+// is the yardstick. Prints one line:
 //
 //   mode=fill rows=N walk_ms=W sort_ms=S paint_ms=P total_ms=T base_kb=B end_kb=E peak_kb=K
 //
 // base_kb is the resident size before the walk, end_kb after the paint, peak_kb the peak
 // resident size of the run.
+#include "app/FormMain.h"
 #include "app/FunctionLib.h"
-#include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "forms/TZelRegistrySrc.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/rtl/SysUtils.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -77,56 +81,45 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The window's placement goes to a scratch configuration, not the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     int qtArgc = 1;
     QApplication qapp(qtArgc, argv);
+
+    // The program's start-up, and its main window.
     vcl::LoadFormatSettings();
     FunctionLibStartup();
+    TSharedRegistryScope registry;
     vcl::TApplication application;
-
-    // The list as the main window has it.
-    vcl::TWinControl host(nullptr, new QWidget);
-    host.SetBounds(0, 0, 424, 140);
-    auto* view = new vcl::TListView(&host);
-    view->SetParent(&host);
-    view->SetAlign(vcl::TAlign::alClient);
-    view->SetReadOnly(true);
-    view->SetRowSelect(true);
-    view->SetHotTrack(true);
-    view->SetSortType(vcl::TSortType::stText);
-    for (const char* caption : {"Name", "Path", "Last Accessed", "Size", "Compressed"}) {
-        view->Columns().Add()->SetCaption(QString::fromLatin1(caption));
-    }
-    view->Columns().Items(0)->SetWidth(100);
-    view->Columns().Items(1)->SetWidth(100);
-    auto owned = std::make_unique<TFileList>();
-    TFileList& list = *owned;
-    view->SetData(std::move(owned));
-    host.Widget()->show();
+    application.SetTitle(QStringLiteral("Dormavik"));
+    TfrmMain* form = nullptr;
+    application.CreateForm(form);
+    form->eDays->SetText(daysText);
+    form->eSearch->SetText(QFile::decodeName(folder));
+    form->Show();
     QApplication::processEvents();
 
-    os::TLocalFileSystem fileSystem;
-    os::TLocalClock clock;
     long dropped = 0;
     const long baseKb = StatusKb("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    {
-        TFileList::TUpdate update(list);
-        TStaleFileScan::TSink sink;
-        if (walkOnly) {
-            sink = [&dropped](const TFileFacts&) { ++dropped; };
-        } else {
-            sink = [&list](const TFileFacts& facts) { list.Append(facts); };
-        }
-        TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText), std::move(sink));
+    if (walkOnly) {
+        os::TLocalFileSystem fileSystem;
+        os::TLocalClock clock;
+        TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText),
+                            [&dropped](const TFileFacts&) { ++dropped; });
         scan.SearchFolder(folder);
+    } else {
+        // What the Search button does.
+        form->btnSearch->Click();
     }
     const double walkMs = MsSince(start);
     // What the user waits for next: the rows in order and the first screen of them.
     const auto sortStart = std::chrono::steady_clock::now();
-    const int rows = walkOnly ? static_cast<int>(dropped) : view->ItemCount();
+    const int rows = walkOnly ? static_cast<int>(dropped) : form->FileListView->ItemCount();
     const double sortMs = MsSince(sortStart);
     const auto paintStart = std::chrono::steady_clock::now();
-    view->View()->viewport()->repaint();
+    form->FileListView->View()->viewport()->repaint();
     QApplication::processEvents();
     const double paintMs = MsSince(paintStart);
     const double totalMs = MsSince(start);
