@@ -740,7 +740,7 @@ bool TryStrToFloat(const QString& text, long double& value, const TFormatSetting
     };
     digits();
     if (number.empty()) {
-        number = "0";
+        number.push_back('0');
     }
     if (i < n && text[i] == fs.DecimalSeparator) {
         ++i;
