@@ -294,9 +294,16 @@ TEST_F(ComCtrlsTest, HeadersAndCellsAreAccessible) {
     EXPECT_EQ(cell->text(QAccessible::Name), "/data/sub/");
     EXPECT_EQ(table->cellAt(0, 2)->text(QAccessible::Name), "01/02/2003");
     ASSERT_NE(cell->tableCellInterface(), nullptr);
-    const auto headers = cell->tableCellInterface()->columnHeaderCells();
-    ASSERT_EQ(headers.size(), 1);
-    EXPECT_EQ(headers.first()->text(QAccessible::Name), "Path");
+    EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 1);
+    // The column headers are the table's children too, with their captions.
+    QStringList headers;
+    for (int i = 0; i < acc->childCount(); ++i) {
+        QAccessibleInterface* child = acc->child(i);
+        if (child != nullptr && child->role() == QAccessible::ColumnHeader) {
+            headers << child->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(headers, (QStringList{"Name", "Path", "Last Accessed", "Size", "Compressed"}));
 }
 
 } // namespace
