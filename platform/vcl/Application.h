@@ -54,8 +54,11 @@ public:
     TNotifyEvent OnHint;
 
     // Single slots: whoever assigns last owns them.
-    TMessageEvent OnMessage; // every message taken from the queue, before dispatch
-    TIdleEvent OnIdle;       // each time the loop is about to wait
+    // Every message taken from the queue, before dispatch: what PostMessage queued, the
+    // desktop's restore of a minimised program among them (input reaches the widgets as
+    // Qt events, not through this queue).
+    TMessageEvent OnMessage;
+    TIdleEvent OnIdle; // each time the loop is about to wait
 
     // The hidden window that owns every form.
     HWND Handle() const;

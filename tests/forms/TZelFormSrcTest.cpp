@@ -5,6 +5,7 @@
 #include "platform/vcl/Screen.h"
 
 #include <QByteArray>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -266,6 +267,25 @@ TEST_F(ZelFormTest, HintGradientAndTitle) {
     EXPECT_TRUE(f->GradientOnInactive());
     EXPECT_EQ(f->GradientColors(), 64);
     EXPECT_EQ(f->Caption(), "GradientForm");
+}
+
+TEST_F(ZelFormTest, ReadyIsTheHintOverTheFormAndItsControls) {
+    auto* f = Make();
+    f->Show();
+    auto* panel = new TWinControl(f, new QWidget);
+    panel->SetParent(f);
+    panel->SetBounds(10, 10, 100, 50);
+    QCursor::setPos(f->Left() + f->ClientRectInWindow().Left + 20,
+                    f->Top() + f->ClientRectInWindow().Top + 20);
+    Application->Idle();
+    EXPECT_EQ(Application->Hint(), "Ready.");
+    QCursor::setPos(f->Left() + 100, f->Top() + 10); // the caption bar
+    Application->SetHint("x");
+    Application->Idle();
+    EXPECT_EQ(Application->Hint(), "Ready.");
+    QCursor::setPos(f->Left() + f->Width() + 50, f->Top() + f->Height() + 50);
+    Application->Idle();
+    EXPECT_EQ(Application->Hint(), "");
 }
 
 TEST_F(ZelFormTest, SCMinimizeSentToTheFormMinimisesTheApplication) {

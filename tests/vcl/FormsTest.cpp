@@ -450,6 +450,15 @@ TEST_F(FormsTest, ActivationAndColourChangesReachTheHandlers) {
     EXPECT_EQ(f->Count(WM_SYSCOLORCHANGE), 3);
     EXPECT_EQ(other->Widget()->grab().toImage().pixelColor(150, 12), QColor(200, 10, 10));
     QGuiApplication::setPalette(saved);
+
+    // A theme change, however many windows hear of it, is one notification.
+    const int before = f->Count(WM_SYSCOLORCHANGE);
+    QEvent theme(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(f->Widget(), &theme);
+    QCoreApplication::sendEvent(other->Widget(), &theme);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Count(WM_SYSCOLORCHANGE) > before; }));
+    QTest::qWait(20);
+    EXPECT_EQ(f->Count(WM_SYSCOLORCHANGE), before + 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/vcl/SystemMetrics.h"
 #include "platform/vcl/WindowManager.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -48,8 +49,15 @@ protected:
         QProcess p;
         p.start(QStringLiteral("xdotool"), args);
         ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
         while (!p.waitForFinished(5)) {
             QCoreApplication::processEvents();
+            if (clock.elapsed() > 10000) {
+                p.kill();
+                p.waitForFinished();
+                FAIL() << "xdotool did not finish: " << args.join(' ').toStdString();
+            }
         }
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         QTest::qWait(50);
