@@ -1,10 +1,12 @@
 // The main window on its own: its design, and the survey driven through its buttons and
 // menu over real folder trees.
+#include "app/FormAbout.h"
 #include "app/FormMain.h"
 #include "app/survey/FileList.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "forms/TZelRegistrySrc.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -338,6 +340,23 @@ TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {
     Click(form_->btnSearch);
     EXPECT_EQ(form_->FileListView->ItemCount(), 0);
     EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxModally) {
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        for (TForm* f : Application->Forms()) {
+            if (auto* box = dynamic_cast<TAboutBox*>(f); box != nullptr && box->Modal()) {
+                caption = box->Caption();
+                box->OKButton->Click();
+            }
+        }
+    });
+    form_->About1->Click();
+    EXPECT_EQ(caption, "About Dormavik");
+    for (TForm* f : Application->Forms()) {
+        EXPECT_EQ(dynamic_cast<TAboutBox*>(f), nullptr) << "the box is freed when it closes";
+    }
 }
 
 // Compression needs the btrfs test volume.
