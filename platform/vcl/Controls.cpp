@@ -32,8 +32,7 @@ private:
 } // namespace
 
 TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget) {
-    widget_->setProperty(kControlProperty,
-                         QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     font_ = widget_->font();
     color_ = widget_->palette().color(widget_->backgroundRole());
 }
@@ -90,17 +89,37 @@ void TControl::SetParent(TWinControl* value) {
     }
 }
 
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
-int TControl::ClientWidth() const { return Width(); }
-int TControl::ClientHeight() const { return Height(); }
+int TControl::Left() const {
+    return widget_->x();
+}
+int TControl::Top() const {
+    return widget_->y();
+}
+int TControl::Width() const {
+    return widget_->width();
+}
+int TControl::Height() const {
+    return widget_->height();
+}
+int TControl::ClientWidth() const {
+    return Width();
+}
+int TControl::ClientHeight() const {
+    return Height();
+}
 
-void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
-void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
-void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
-void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+void TControl::SetLeft(int v) {
+    SetBounds(v, Top(), Width(), Height());
+}
+void TControl::SetTop(int v) {
+    SetBounds(Left(), v, Width(), Height());
+}
+void TControl::SetWidth(int v) {
+    SetBounds(Left(), Top(), v, Height());
+}
+void TControl::SetHeight(int v) {
+    SetBounds(Left(), Top(), Width(), v);
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     widget_->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
@@ -117,8 +136,12 @@ void TControl::SetVisible(bool v) {
     }
 }
 
-bool TControl::Enabled() const { return widget_->isEnabled(); }
-void TControl::SetEnabled(bool v) { widget_->setEnabled(v); }
+bool TControl::Enabled() const {
+    return widget_->isEnabled();
+}
+void TControl::SetEnabled(bool v) {
+    widget_->setEnabled(v);
+}
 
 void TControl::SetAlign(TAlign v) {
     if (v == align_) {
@@ -182,8 +205,12 @@ void TControl::SetTabOrder(int v) {
     }
 }
 
-void TControl::Invalidate() { widget_->update(); }
-void TControl::Repaint() { widget_->repaint(); }
+void TControl::Invalidate() {
+    widget_->update();
+}
+void TControl::Repaint() {
+    widget_->repaint();
+}
 
 void TControl::Click() {
     if (OnClick) {
