@@ -86,10 +86,12 @@ public:
     virtual void SetHeight(int v);
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     QRect BoundsRect() const { return {Left(), Top(), Width(), Height()}; }
-    int ClientWidth() const;
-    int ClientHeight() const;
+    // Virtual so that a form, whose outer rectangle includes its frame, answers with its
+    // client area also when asked through a TControl.
+    virtual int ClientWidth() const;
+    virtual int ClientHeight() const;
 
-    bool Visible() const noexcept { return visible_; }
+    virtual bool Visible() const { return visible_; }
     virtual void SetVisible(bool v);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }

@@ -120,8 +120,8 @@ public:
     // The outer rectangle; setting it while maximised changes the rectangle that a
     // restore goes back to.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-    int ClientWidth() const;
-    int ClientHeight() const;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
     void SetClientWidth(int v);
     void SetClientHeight(int v);
     // The outer rectangle in screen coordinates.
@@ -160,7 +160,7 @@ public:
 
     // Visible is the form's own flag; whether it is on the screen also depends on the
     // application window (a minimised application takes every form off the screen).
-    bool Visible() const;
+    bool Visible() const override;
     void SetVisible(bool v) override;
     // Shows and activates the form.
     void Show();

@@ -170,9 +170,12 @@ TEST_F(FormAboutTest, TextsIconAndLabels) {
     EXPECT_TRUE(box->Comments->WordWrap());
     EXPECT_EQ(box->Label4->Caption(), "Memory in Use:");
     EXPECT_EQ(box->Label3->Caption(), "Physical Memory Available to Windows:");
-    // Auto-sized labels fit their text in the desktop's font.
-    EXPECT_EQ(box->Label3->Width(),
-              box->Label3->LabelWidget()->fontMetrics().horizontalAdvance(box->Label3->Caption()));
+    // Auto-sized labels fit their text in the interface font (the bounding box may be a
+    // pixel wider than the advance, for the last glyph's overhang).
+    const int advance =
+        box->Label3->LabelWidget()->fontMetrics().horizontalAdvance(box->Label3->Caption());
+    EXPECT_GE(box->Label3->Width(), advance);
+    EXPECT_LE(box->Label3->Width(), advance + 2);
 
     const QImage icon = box->ProgramIcon->Picture().toImage();
     ASSERT_FALSE(icon.isNull());

@@ -1,6 +1,7 @@
 #include "forms/TGradFormSrc.h"
 
 #include "platform/vcl/FormWindow.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/SystemMetrics.h"
 
 #include <QFontDatabase>
@@ -420,7 +421,7 @@ TEST_F(GradientFormTest, BareDesignAndConstructionOrder) {
     EXPECT_EQ(f->Caption(), "GradientForm");
     EXPECT_EQ(f->BoundsRect(), QRect(372, 254, 435, 293));
     EXPECT_EQ(f->Font().pointSize(), 8);
-    EXPECT_EQ(f->Font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(f->Font().family(), DesignFont("MS Sans Serif", -11).family());
     EXPECT_EQ(f->colorsAtCreate, 64);
     EXPECT_EQ(f->tableAtCreate, 0u) << "the table is built after the creation event";
     EXPECT_EQ(f->GradientTable(1, 63), kActive);
