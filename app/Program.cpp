@@ -5,6 +5,7 @@
 #include "app/FunctionLib.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/rtl/Registry.h"
 #include "platform/vcl/rtl/SysUtils.h"
 
 #include <X11/Xlib.h>
@@ -94,6 +95,8 @@ int RunDormavik() {
     // makes short dates numeric, and the one registry object the forms share.
     vcl::LoadFormatSettings();
     FunctionLibStartup();
+    // The per-user store the placement lives in: ~/.config/Tarnwell/Dormavik/.
+    vcl::TRegistry::SetDefaultFolder(QStringLiteral("Tarnwell/Dormavik"));
     TSharedRegistryScope registry;
     {
         vcl::TApplication application;

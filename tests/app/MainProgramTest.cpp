@@ -9,6 +9,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +69,14 @@ TEST_F(MainProgramTest, FirstStartAndThePlacementOfEveryNextStart) {
         f.SetBounds(140, 120, 500, 380);
         f.Exit1->Click();
     }));
+    const QString store =
+        QString::fromStdString(home_.Path(".config/Tarnwell/Dormavik/registry.reg"));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << store.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\"Left\"=dword:0000008c")) << text.toStdString();
     ASSERT_TRUE(Run([](TfrmMain& f) {
         EXPECT_EQ(f.BoundsRect(), QRect(140, 120, 500, 380)) << "saved by File, Exit";
         f.SetBounds(60, 70, 480, 360);
