@@ -2,6 +2,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"
+#include "tests/support/ControlHost.h"
 
 #include <QLabel>
 #include <QTest>
@@ -23,35 +24,25 @@ public:
     bool answer = true;
 };
 
-class TZelWebLinkTest : public ::testing::Test {
+class TZelWebLinkTest : public test::TControlHostTest {
 protected:
+    TZelWebLinkTest() : TControlHostTest({300, 100}) {}
     void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
+        TControlHostTest::SetUp();
         previous_ = SetShellOpener(&opener_);
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 300, 100);
     }
     void TearDown() override {
-        host_.reset();
+        TControlHostTest::TearDown();
         SetShellOpener(previous_);
     }
     TZelWebLink* AddLink() {
-        auto* link = new TZelWebLink(host_.get());
-        link->SetParent(host_.get());
+        auto* link = Add<TZelWebLink>();
         link->SetBounds(16, 36, 257, 13);
         link->SetCaption("Tarnwell Home Page On The Internet");
         return link;
     }
-    void ShowHost() {
-        host_->Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host_->Widget()));
-    }
-    std::unique_ptr<TApplication> app_;
     RecordingOpener opener_;
     IShellOpener* previous_ = nullptr;
-    std::unique_ptr<TWinControl> host_;
 };
 
 TEST_F(TZelWebLinkTest, LooksLikeALink) {

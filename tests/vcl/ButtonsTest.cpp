@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -15,20 +16,8 @@ namespace {
 
 using namespace vcl;
 
-class ButtonsTest : public ::testing::Test {
+class ButtonsTest : public test::TControlHostTest {
 protected:
-    void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 300, 200);
-    }
-    template <class C> C* Add() {
-        auto* c = new C(host_.get());
-        c->SetParent(host_.get());
-        return c;
-    }
     static QImage Render(TControl* c) { return c->Widget()->grab().toImage(); }
 
     // A form with an edit field and the given buttons, made by `design`.
@@ -46,8 +35,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
     TEdit* edit_ = nullptr;
 };
 

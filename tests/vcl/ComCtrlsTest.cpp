@@ -1,6 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -56,16 +57,12 @@ private:
     std::vector<std::array<QString, 3>> rows_;
 };
 
-class ComCtrlsTest : public ::testing::Test {
+class ComCtrlsTest : public test::TControlHostTest {
 protected:
+    ComCtrlsTest() : TControlHostTest({424, 320}) {}
     void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 424, 320);
-        list_ = new TListView(host_.get());
-        list_->SetParent(host_.get());
+        TControlHostTest::SetUp();
+        list_ = Add<TListView>();
         list_->SetAlign(TAlign::alClient);
         const char* captions[] = {"Name", "Path", "Last Accessed", "Size", "Compressed"};
         for (const char* caption : captions) {
@@ -74,10 +71,6 @@ protected:
         list_->Columns().Items(0)->SetWidth(100);
         list_->Columns().Items(1)->SetWidth(100);
     }
-    void Show() {
-        host_->Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host_->Widget()));
-    }
     QString Cell(int row, int column) const {
         return list_->Model()->index(row, column).data().toString();
     }
@@ -85,8 +78,6 @@ protected:
         return list_->View()->visualRect(list_->Model()->index(row, 0)).center();
     }
 
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
     TListView* list_ = nullptr;
 };
 
@@ -155,7 +146,7 @@ TEST_F(ComCtrlsTest, AMillionRowsAreAskedForOnlyWhatShows) {
     auto owned = std::make_unique<CountingRows>(1'000'000);
     CountingRows* rows = owned.get();
     list_->SetData(std::move(owned));
-    Show();
+    ShowHost();
     QTest::qWait(20);
     EXPECT_EQ(list_->ItemCount(), 1'000'000);
     EXPECT_LT(rows->asked, 1000);
@@ -181,7 +172,7 @@ TEST_F(ComCtrlsTest, HeaderClickKeepsTheSourceOrder) {
     list_->SetSortType(TSortType::stText);
     list_->SetData(std::make_unique<TextRows>(
         std::vector<std::array<QString, 3>>{{"a", "/", "30"}, {"b", "/", "10"}, {"c", "/", "20"}}));
-    Show();
+    ShowHost();
     QHeaderView* header = list_->View()->horizontalHeader();
     const QPoint sizeHeader(header->sectionViewportPosition(2) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
@@ -194,7 +185,7 @@ TEST_F(ComCtrlsTest, HeaderClickKeepsTheSourceOrder) {
 
 TEST_F(ComCtrlsTest, SingleSelectionAndRowHighlight) {
     list_->SetData(std::make_unique<CountingRows>(20));
-    Show();
+    ShowHost();
     QWidget* vp = list_->View()->viewport();
     QTest::mouseClick(vp, Qt::LeftButton, {}, RowCentre(2));
     EXPECT_EQ(list_->Selected(), 2);
@@ -232,7 +223,7 @@ TEST_F(ComCtrlsTest, SingleSelectionAndRowHighlight) {
 
 TEST_F(ComCtrlsTest, HotTrackSelectsTheRowUnderTheRestingPointer) {
     list_->SetData(std::make_unique<CountingRows>(20));
-    Show();
+    ShowHost();
     QWidget* vp = list_->View()->viewport();
     list_->SetHoverTime(30);
 
@@ -282,7 +273,7 @@ TEST_F(ComCtrlsTest, ReadOnlyDecidesInPlaceEditing) {
 TEST_F(ComCtrlsTest, HeadersAndCellsAreAccessible) {
     list_->SetData(std::make_unique<TextRows>(std::vector<std::array<QString, 3>>{
         {"alpha.txt", "/data/", "01/02/2003"}, {"beta.txt", "/data/sub/", ""}}));
-    Show();
+    ShowHost();
     QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(list_->View());
     ASSERT_NE(acc, nullptr);
     QAccessibleTableInterface* table = acc->tableInterface();

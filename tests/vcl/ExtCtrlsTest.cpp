@@ -1,6 +1,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAccessible>
 #include <QIcon>
@@ -12,20 +13,8 @@ namespace {
 
 using namespace vcl;
 
-class ExtCtrlsTest : public ::testing::Test {
+class ExtCtrlsTest : public test::TControlHostTest {
 protected:
-    void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 300, 200);
-    }
-    template <class C> C* Add() {
-        auto* c = new C(host_.get());
-        c->SetParent(host_.get());
-        return c;
-    }
     static QImage Render(TControl* c) { return c->Widget()->grab().toImage(); }
     // Colours as painted (8 bits a channel); an invalid colour stands for "not drawn".
     static QColor Light(TControl* c) {
@@ -35,9 +24,6 @@ protected:
         return Painted(c->Widget()->palette().color(QPalette::Dark));
     }
     static QColor Painted(const QColor& c) { return c.isValid() ? QColor::fromRgba(c.rgba()) : c; }
-
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
 };
 
 TEST_F(ExtCtrlsTest, PanelBevelsAndCaption) {

@@ -1,6 +1,7 @@
 #include "platform/vcl/Labels.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -24,29 +25,7 @@ public:
     std::vector<TMessage> presses;
 };
 
-class LabelsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 300, 200);
-    }
-    template <class L> L* Add(int left, int top) {
-        auto* l = new L(host_.get());
-        l->SetParent(host_.get());
-        l->SetLeft(left);
-        l->SetTop(top);
-        return l;
-    }
-    void ShowHost() {
-        host_->Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host_->Widget()));
-    }
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
-};
+class LabelsTest : public test::TControlHostTest {};
 
 TEST_F(LabelsTest, AutoSizeFollowsTextAndFont) {
     auto* label = Add<TLabel>(10, 20);

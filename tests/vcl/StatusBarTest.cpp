@@ -1,6 +1,7 @@
 #include "platform/vcl/StatusBar.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -27,29 +28,18 @@ public:
     std::vector<QRegion> regions;
 };
 
-class StatusBarTest : public ::testing::Test {
+class StatusBarTest : public test::TControlHostTest {
 protected:
+    StatusBarTest() : TControlHostTest({424, 200}) {}
     void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 424, 200);
-        bar_ = new TStatusBar(host_.get());
-        bar_->SetParent(host_.get());
+        TControlHostTest::SetUp();
+        bar_ = Add<TStatusBar>();
     }
     void AddPanels(std::initializer_list<int> widths) {
         for (int w : widths) {
             bar_->Panels().Add()->SetWidth(w);
         }
     }
-    void ShowHost() {
-        host_->Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host_->Widget()));
-    }
-
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
     TStatusBar* bar_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ControlHost.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,29 +17,9 @@ namespace {
 using namespace vcl;
 
 // A shown, active top-level window holding the controls under test.
-class StdCtrlsTest : public ::testing::Test {
+class StdCtrlsTest : public test::TControlHostTest {
 protected:
-    void SetUp() override {
-        if (Application == nullptr) {
-            app_ = std::make_unique<TApplication>();
-        }
-        host_ = std::make_unique<TWinControl>(nullptr, new QWidget);
-        host_->SetBounds(0, 0, 400, 200);
-    }
-    void ShowActive() {
-        host_->Widget()->show();
-        host_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Widget()));
-    }
-    template <class C> C* Add(int left, int top) {
-        auto* c = new C(host_.get());
-        c->SetParent(host_.get());
-        c->SetLeft(left);
-        c->SetTop(top);
-        return c;
-    }
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TWinControl> host_;
+    StdCtrlsTest() : TControlHostTest({400, 200}) {}
 };
 
 TEST_F(StdCtrlsTest, EditTextAndChangeEvent) {
@@ -59,7 +40,7 @@ TEST_F(StdCtrlsTest, EditTextAndChangeEvent) {
     EXPECT_EQ(edit->Text(), "Abc");
     EXPECT_EQ(changes, 2);
 
-    ShowActive();
+    ShowHostActive();
     edit->LineEdit()->setFocus();
     edit->SelectAll();
     QTest::keyClicks(edit->LineEdit(), "7x");
@@ -82,7 +63,7 @@ TEST_F(StdCtrlsTest, TabOrderFollowsTheProperty) {
     second->SetTabOrder(1);
     first->SetTabOrder(0);
 
-    ShowActive();
+    ShowHostActive();
     first->Widget()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), second->Widget());
@@ -107,7 +88,7 @@ TEST_F(StdCtrlsTest, ButtonCaptionAccessKeyAndClick) {
         EXPECT_EQ(sender, button);
         ++clicks;
     };
-    ShowActive();
+    ShowHostActive();
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     // An access key clicks the button the animated way, a moment later.
@@ -124,7 +105,7 @@ TEST_F(StdCtrlsTest, AnErrorInAClickHandlerGoesToTheErrorBox) {
     };
     Application->SetTitle("Dormavik");
     button->OnClick = [](TObject*) { throw Exception("Invalid argument to date encode"); };
-    ShowActive();
+    ShowHostActive();
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
     Application->ErrorBoxHook = nullptr;
     EXPECT_EQ(caption, "Dormavik");
@@ -143,7 +124,7 @@ TEST_F(StdCtrlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
     ok->SetDefault(true);
     cancel->SetCancel(true);
     EXPECT_TRUE(ok->PushButton()->isDefault());
-    ShowActive();
+    ShowHostActive();
 
     edit->Widget()->setFocus();
     QTest::keyClick(edit->Widget(), Qt::Key_Return);
