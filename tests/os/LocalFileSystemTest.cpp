@@ -225,13 +225,7 @@ TEST(FileInformation, ReadingLeavesTheAccessTimeAlone) {
 // Years beyond 9999 and before 1970, on the file systems that store such times.
 TEST(FileInformation, TimesFarFromNowOnTmpfsAndBtrfs) {
     test::TTmpfsMount tmpfs;
-    std::vector<std::string> volumes;
-    if (tmpfs.Mounted()) {
-        volumes.push_back(tmpfs.Dir());
-    }
-    if (!test::BtrfsDir().empty()) {
-        volumes.push_back(test::BtrfsDir());
-    }
+    const std::vector<std::string> volumes = test::FarTimeVolumes(tmpfs);
     if (volumes.empty()) {
         GTEST_SKIP() << "neither a tmpfs (" << tmpfs.Error()
                      << ") nor the btrfs test volume (DORMAVIK_BTRFS_DIR) is available";

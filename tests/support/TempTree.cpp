@@ -175,4 +175,15 @@ std::string Ext4Dir() {
     return EnvDir("DORMAVIK_EXT4_DIR");
 }
 
+std::vector<std::string> FarTimeVolumes(const TTmpfsMount& tmpfs) {
+    std::vector<std::string> volumes;
+    if (tmpfs.Mounted()) {
+        volumes.push_back(tmpfs.Dir());
+    }
+    if (!BtrfsDir().empty()) {
+        volumes.push_back(BtrfsDir());
+    }
+    return volumes;
+}
+
 } // namespace test

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -63,5 +64,8 @@ private:
 // The mount point of a test volume handed over by scripts/with-volumes, or empty.
 std::string BtrfsDir();
 std::string Ext4Dir();
+// The volumes at hand that store access times far from now (years beyond 9999): the
+// given tmpfs when it is mounted, and the btrfs test volume.
+std::vector<std::string> FarTimeVolumes(const TTmpfsMount& tmpfs);
 
 } // namespace test

@@ -295,13 +295,7 @@ TEST(StaleFileScan, TodayIsReadForEveryFileSoAScanCrossesMidnight) {
 // like any other.
 TEST(StaleFileScan, YearsBeyond9999AreTestedLikeAnyOther) {
     test::TTmpfsMount tmpfs;
-    std::vector<std::string> volumes;
-    if (tmpfs.Mounted()) {
-        volumes.push_back(tmpfs.Dir());
-    }
-    if (!test::BtrfsDir().empty()) {
-        volumes.push_back(test::BtrfsDir());
-    }
+    const std::vector<std::string> volumes = test::FarTimeVolumes(tmpfs);
     if (volumes.empty()) {
         GTEST_SKIP() << "neither a tmpfs (" << tmpfs.Error()
                      << ") nor the btrfs test volume (DORMAVIK_BTRFS_DIR) stores such times";
