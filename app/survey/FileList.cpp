@@ -12,8 +12,7 @@ constexpr std::size_t kNameBlockSize = 64 * 1024;
 } // namespace
 
 TFileList::TFileList(const QLocale& collationLocale, const vcl::TFormatSettings& settings)
-    : collator_(TNameSorter::MakeCollator(collationLocale)), settings_(settings),
-      sorter_(collationLocale) {}
+    : collation_(collationLocale), settings_(settings), sorter_(collationLocale) {}
 
 int TFileList::RowCount() const {
     EnsureSorted();
@@ -57,7 +56,7 @@ void TFileList::Append(const TFileFacts& facts) {
     const std::string& path = StorePath(facts.Path);
     const std::string_view name = StoreName(facts.Name);
     rows_.emplace_back(name, path, facts.LastAccessDay, facts.Size, facts.Compressed);
-    sorter_.Add(name, static_cast<std::uint32_t>(rows_.size() - 1));
+    sorter_.Add(name);
     Changed();
 }
 
@@ -116,22 +115,25 @@ void TFileList::EnsureSorted() const {
     if (sorter_.Empty()) {
         return;
     }
+    // The sorter numbers the rows added since the last look from 0.
     std::vector<std::uint32_t> fresh = sorter_.Take();
     if (order_.empty()) {
         order_ = std::move(fresh);
         return;
     }
+    const auto first = static_cast<std::uint32_t>(order_.size());
 
     // Merge into the rows already in order: each new row goes after every older row of
     // an equal name. The older rows have no keys any more, so they are compared directly.
     std::vector<std::uint32_t> merged;
     merged.reserve(order_.size() + fresh.size());
     auto from = order_.cbegin();
-    for (const std::uint32_t index : fresh) {
+    for (const std::uint32_t number : fresh) {
+        const std::uint32_t index = first + number;
         const QString name = rows_[index].Name();
         const auto to = std::upper_bound(from, order_.cend(), name,
                                          [this](const QString& n, std::uint32_t old) {
-                                             return collator_.compare(n, rows_[old].Name()) < 0;
+                                             return collation_.Compare(n, rows_[old].Name()) < 0;
                                          });
         merged.insert(merged.end(), from, to);
         merged.push_back(index);

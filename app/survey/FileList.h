@@ -2,11 +2,11 @@
 #pragma once
 
 #include "app/survey/FileRow.h"
+#include "app/survey/NameCollation.h"
 #include "app/survey/NameSorter.h"
 #include "platform/vcl/rtl/ListData.h"
 #include "platform/vcl/rtl/SysUtils.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <cstdint>
 #include <deque>
@@ -61,7 +61,7 @@ private:
     std::string_view StoreName(std::string_view name);
     const std::string& StorePath(std::string_view path);
 
-    QCollator collator_;
+    TNameCollation collation_;
     const vcl::TFormatSettings& settings_;
 
     // Rows in the order they were added; order_ holds indices of the sorted ones.

@@ -2,6 +2,7 @@
 // and clears.
 #include "app/survey/NameSorter.h"
 
+#include <QCollator>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -26,20 +27,21 @@ std::vector<std::string> RandomNames(std::size_t count, unsigned seed) {
     return names;
 }
 
-// Checks that `order` holds indices first..first+count-1, in collation order, ties rising.
+// Checks that `order` numbers names[first] on (0 for names[first]) once each, in the
+// order of QCollator, ties rising.
 void ExpectSorted(const std::vector<std::string>& names, const std::vector<std::uint32_t>& order,
-                  std::uint32_t first, std::size_t count) {
+                  std::size_t first, std::size_t count) {
     ASSERT_EQ(order.size(), count);
     std::vector<bool> seen(count);
-    QCollator collator = TNameSorter::MakeCollator(kUs);
+    QCollator collator(kUs);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
     for (std::size_t i = 0; i < order.size(); ++i) {
-        ASSERT_GE(order[i], first);
-        ASSERT_LT(order[i] - first, count);
-        ASSERT_FALSE(seen[order[i] - first]) << "index twice: " << order[i];
-        seen[order[i] - first] = true;
+        ASSERT_LT(order[i], count);
+        ASSERT_FALSE(seen[order[i]]) << "number twice: " << order[i];
+        seen[order[i]] = true;
         if (i > 0) {
-            const int c = collator.compare(QString::fromUtf8(names[order[i - 1]]),
-                                           QString::fromUtf8(names[order[i]]));
+            const int c = collator.compare(QString::fromUtf8(names[first + order[i - 1]]),
+                                           QString::fromUtf8(names[first + order[i]]));
             ASSERT_LE(c, 0) << "at " << i;
             if (c == 0) {
                 ASSERT_LT(order[i - 1], order[i]) << "equal names out of their order at " << i;
@@ -54,7 +56,7 @@ TEST(NameSorter, OrdersAcrossManyBatchesWithTiesInTheOrderAdded) {
         SCOPED_TRACE(batch);
         TNameSorter sorter(kUs, batch);
         for (std::uint32_t i = 0; i < names.size(); ++i) {
-            sorter.Add(names[i], i);
+            sorter.Add(names[i]);
         }
         EXPECT_FALSE(sorter.Empty());
         ExpectSorted(names, sorter.Take(), 0, names.size());
@@ -67,18 +69,18 @@ TEST(NameSorter, TakesAndClearsInTurn) {
     const std::vector<std::string> names = RandomNames(3000, 11);
     TNameSorter sorter(kUs, 50);
     for (std::uint32_t i = 0; i < 1000; ++i) {
-        sorter.Add(names[i], i);
+        sorter.Add(names[i]);
     }
     ExpectSorted(names, sorter.Take(), 0, 1000);
     // Cleared work is gone, whether queued, being sorted or still filling.
     for (std::uint32_t i = 1000; i < 2000; ++i) {
-        sorter.Add(names[i], i);
+        sorter.Add(names[i]);
     }
     sorter.Clear();
     EXPECT_TRUE(sorter.Empty());
     EXPECT_TRUE(sorter.Take().empty());
     for (std::uint32_t i = 2000; i < 3000; ++i) {
-        sorter.Add(names[i], i);
+        sorter.Add(names[i]);
     }
     ExpectSorted(names, sorter.Take(), 2000, 1000);
 }
@@ -87,7 +89,7 @@ TEST(NameSorter, StopsCleanlyWithWorkLeft) {
     const std::vector<std::string> names = RandomNames(2000, 13);
     TNameSorter sorter(kUs, 10);
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        sorter.Add(names[i], i);
+        sorter.Add(names[i]);
     }
     // Destroyed here with batches queued: no hang, no leak, no use after free.
 }
