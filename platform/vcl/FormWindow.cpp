@@ -1,6 +1,7 @@
 #include "platform/vcl/FormWindow.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SystemMetrics.h"
 
@@ -73,6 +74,8 @@ unsigned CommandOf(int hit, TWindowState state) {
 } // namespace
 
 TFormWindow::TFormWindow(TForm& form) : form_(form) {
+    // Before anything asks for this window's interface, which is cached for its lifetime.
+    InstallFormAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }

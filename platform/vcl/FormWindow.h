@@ -22,6 +22,8 @@ public:
     void Attach() noexcept { attached_ = true; }
     // The form is going: events no longer reach it.
     void Detach() noexcept { attached_ = false; }
+    // The form, while events reach it; nullptr before Attach() and after Detach().
+    TForm* Form() const noexcept { return attached_ ? &form_ : nullptr; }
 
     // The image the whole window (frame included) is painted on, at the screen's pixel
     // ratio. Painting into it shows once SurfaceChanged() runs (or at the next paint).

@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "platform/vcl/AppWindow.h"
+#include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Screen.h"
@@ -463,6 +464,12 @@ std::vector<TRect> TForm::MenuItemRects() const {
     return rects;
 }
 
+TRect TForm::MenuItemRect(int index) const {
+    const std::vector<TRect> rects = MenuItemRects();
+    return index >= 0 && index < static_cast<int>(rects.size()) ? rects[static_cast<size_t>(index)]
+                                                                : TRect{};
+}
+
 int TForm::DefaultHitTest(int screenX, int screenY) const {
     const int x = screenX - Left();
     const int y = screenY - Top();
@@ -699,6 +706,7 @@ void TForm::MenuChanged() {
     LayoutClient();
     NotifySize(false);
     FrameChanged();
+    NotifyMenuBarChanged(*window_);
 }
 
 void TForm::SetActiveControl(TControl* v) {
@@ -1395,6 +1403,30 @@ void TForm::OpenMenuByKey(QChar key) {
     }
 }
 
+void TForm::PressMenuItem(int index) {
+    if (index < 0) {
+        return;
+    }
+    QTimer::singleShot(0, window_, [this, index] {
+        if (window_->Form() == nullptr) {
+            return;
+        }
+        if (openPopup_ != nullptr) {
+            // As a click on the bar while a popup is open: the open item closes, another opens.
+            if (index != hotMenuItem_) {
+                switchMenuTo_ = index;
+            }
+            openPopup_->close();
+            return;
+        }
+        if (!Active()) {
+            Raise(window_);
+            window_->activateWindow();
+        }
+        OpenMenu(index);
+    });
+}
+
 void TForm::OpenMenu(int index) {
     if (menu_ == nullptr || menuOpen_) {
         return;
@@ -1490,12 +1522,30 @@ void TForm::OpenMenu(int index) {
         popup.installEventFilter(&filter);
         Application->SetHint(GetLongHint(item->Hint()));
         QAction* chosen = nullptr;
+        // Assistive technology chooses by triggering the action, which does not end the
+        // popup's loop by itself.
+        QObject::connect(&popup, &QMenu::triggered, &popup, [&](QAction* action) {
+            chosen = action;
+            popup.close();
+        });
+        openPopup_ = &popup;
+        switchMenuTo_ = -1;
+        NotifyMenuBarItemChanged(*window_, current);
         {
             TMenuLoop loop;
-            chosen = popup.exec(QPoint(Left() + r.Left, Top() + r.Bottom + 1));
+            QAction* ended = popup.exec(QPoint(Left() + r.Left, Top() + r.Bottom + 1));
+            if (chosen == nullptr) {
+                chosen = ended;
+            }
         }
+        openPopup_ = nullptr;
         hotMenuItem_ = -1;
+        if (switchMenuTo_ >= 0) {
+            next = switchMenuTo_;
+            switchMenuTo_ = -1;
+        }
         InvalidateFrame(QRegion(MenuBarRect().ToQRect()));
+        NotifyMenuBarItemChanged(*window_, current);
         if (chosen != nullptr) {
             auto* picked = reinterpret_cast<TMenuItem*>(chosen->data().value<quintptr>());
             if (menu_ == menu && menu->Contains(picked)) {

@@ -47,6 +47,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QShortcut;
 
 namespace vcl {
@@ -200,6 +201,19 @@ public:
         TRect Close, Maximize, Minimize, Help, Icon;
     };
     TCaptionButtons CaptionButtonRects() const;
+    // The box of menu-bar item index; empty when the item or the bar is not shown.
+    TRect MenuItemRect(int index) const;
+
+    // --- The menu bar as assistive technology works it.
+    // The menu-bar item whose popup is open, or -1.
+    int OpenMenuItem() const noexcept { return hotMenuItem_; }
+    // The popup open from the menu bar, or nullptr.
+    QMenu* OpenPopup() const noexcept { return openPopup_; }
+    // Presses menu-bar item index as a click on it does: opens its popup (or runs it when
+    // it has none), closes its popup when that is open, moves to it from another open one.
+    // Takes effect once the current event is done, so the caller is not held while the
+    // popup stays open.
+    void PressMenuItem(int index);
 
     // Called by the application window when the whole program is minimised or restored.
     void HideForApplication();
@@ -310,6 +324,8 @@ private:
     std::vector<QShortcut*> menuShortcuts_;
     int hotMenuItem_ = -1;
     bool menuOpen_ = false;
+    QMenu* openPopup_ = nullptr;
+    int switchMenuTo_ = -1;
     QElapsedTimer sysMenuClick_;
     TControl* activeControl_ = nullptr;
     std::optional<QRect> normalBounds_;

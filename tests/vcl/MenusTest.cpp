@@ -3,8 +3,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SystemMetrics.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,21 @@
 namespace {
 
 using namespace vcl;
+
+// Runs check on the popup as soon as one is open, or on nullptr when none opens in time.
+void PollPopup(std::function<void(QMenu*)> check, QDeadlineTimer deadline, int interval) {
+    QTimer::singleShot(interval, [check, deadline] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup == nullptr && !deadline.hasExpired()) {
+            PollPopup(check, deadline, 10);
+            return;
+        }
+        check(popup);
+    });
+}
+
+const QString kPress = QAccessibleActionInterface::pressAction();
+const QString kShowMenu = QAccessibleActionInterface::showMenuAction();
 
 TEST(Menus, AccessKeysAndStrippedCaptions) {
     struct Case {
@@ -91,12 +108,17 @@ protected:
         parent->Add(item);
         return item;
     }
-    // Runs check on the popup as soon as it is open; then closes whatever is still open.
+    // Runs check on the popup as soon as it is open, from within the popup's loop.
     void WhenPopupOpens(std::function<void(QMenu*)> check) {
-        QTimer::singleShot(0, [check] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            check(popup);
-        });
+        PollPopup(std::move(check), QDeadlineTimer(5000), 0);
+    }
+    QAccessibleInterface* WindowInterface() {
+        return QAccessible::queryAccessibleInterface(form_->Widget());
+    }
+    // The menu bar's interface: the window's first child.
+    QAccessibleInterface* Bar() {
+        QAccessibleInterface* window = WindowInterface();
+        return window != nullptr && window->childCount() > 0 ? window->child(0) : nullptr;
     }
     QStringList Texts(QMenu* m) {
         QStringList t;
@@ -212,6 +234,152 @@ TEST_F(MenuBarTest, TheSystemMenuSendsItsCommands) {
     EXPECT_EQ(texts, (QStringList{"&Restore", "&Move", "&Size", "Mi&nimise", "Ma&ximise", "-",
                                   "&Close\tAlt+F4"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->WindowState() == wsMaximized; }));
+}
+
+TEST_F(MenuBarTest, TheWindowsInterfaceHasTheMenuBarAboveTheClientArea) {
+    QAccessibleInterface* window = WindowInterface();
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::MenuBar);
+    EXPECT_EQ(bar->parent(), window);
+    EXPECT_EQ(window->indexOfChild(bar), 0);
+    QAccessibleInterface* client = window->child(1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->object(), form_->ClientWidget());
+    EXPECT_EQ(window->indexOfChild(client), 1);
+    EXPECT_EQ(client->parent(), window);
+
+    // Screen coordinates: the form's outer rectangle starts at 50, 50.
+    const QRect barRect = bar->rect();
+    EXPECT_EQ(barRect, QRect(54, 73, 392, 19));
+    EXPECT_LE(barRect.bottom(), client->rect().top() - 1);
+    EXPECT_FALSE(bar->state().invisible);
+
+    struct Row {
+        const char* name;
+        const char* key;
+    } rows[] = {{"File", "Alt+F"}, {"Help", "Alt+H"}};
+    ASSERT_EQ(bar->childCount(), 2);
+    int left = barRect.left();
+    for (int i = 0; i < 2; ++i) {
+        const Row& row = rows[i];
+        QAccessibleInterface* item = bar->child(i);
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << row.name;
+        EXPECT_EQ(item->text(QAccessible::Name), row.name);
+        EXPECT_EQ(item->text(QAccessible::Accelerator), row.key);
+        EXPECT_EQ(item->parent(), bar) << row.name;
+        EXPECT_EQ(bar->indexOfChild(item), i) << row.name;
+        const QAccessible::State state = item->state();
+        EXPECT_TRUE(state.hasPopup && !state.invisible && !state.focused && !state.disabled)
+            << row.name;
+        QAccessibleActionInterface* actions = item->actionInterface();
+        ASSERT_NE(actions, nullptr) << row.name;
+        EXPECT_EQ(actions->actionNames(), (QStringList{kPress, kShowMenu})) << row.name;
+        EXPECT_EQ(actions->keyBindingsForAction(kPress), QStringList{row.key}) << row.name;
+
+        // The items sit side by side on the bar, where the form hit-tests its menu.
+        const QRect r = item->rect();
+        EXPECT_EQ(r.left(), left) << row.name;
+        EXPECT_TRUE(barRect.contains(r)) << row.name;
+        EXPECT_GT(r.width(), 12) << row.name;
+        left = r.right() + 1;
+        const QPoint c = r.center();
+        EXPECT_EQ(form_->Perform(WM_NCHITTEST, 0, PointToLParam(c.x(), c.y())), HTMENU);
+        EXPECT_EQ(bar->childAt(c.x(), c.y()), item) << row.name;
+        EXPECT_EQ(window->childAt(c.x(), c.y()), bar) << row.name;
+    }
+    EXPECT_EQ(bar->childAt(barRect.right() - 2, barRect.center().y()), nullptr);
+}
+
+TEST_F(MenuBarTest, TheBarsInterfaceFollowsTheMenu) {
+    QAccessibleInterface* help = Bar()->child(1);
+    help_->SetEnabled(false);
+    EXPECT_TRUE(help->state().disabled);
+    EXPECT_TRUE(help->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(help->actionInterface()->keyBindingsForAction(kPress).isEmpty());
+
+    help_->SetCaption("&Assist");
+    EXPECT_EQ(help->text(QAccessible::Name), "Assist");
+    EXPECT_EQ(help->text(QAccessible::Accelerator), "Alt+A");
+
+    help_->SetVisible(false);
+    EXPECT_TRUE(help->state().invisible);
+    EXPECT_TRUE(help->rect().isEmpty());
+    EXPECT_FALSE(Bar()->state().invisible);
+    file_->SetVisible(false);
+    EXPECT_TRUE(Bar()->state().invisible); // no item left, so no bar in the frame
+
+    // Without a menu the client area is the window's first child.
+    QAccessibleInterface* window = WindowInterface();
+    const int withBar = window->childCount();
+    form_->SetMenu(nullptr);
+    EXPECT_EQ(window->childCount(), withBar - 1);
+    EXPECT_EQ(window->child(0)->object(), form_->ClientWidget());
+    EXPECT_FALSE(help->isValid());
+    form_->SetMenu(menu_);
+    EXPECT_EQ(window->child(0)->role(), QAccessible::MenuBar);
+    EXPECT_TRUE(help->isValid());
+}
+
+TEST_F(MenuBarTest, PressingABarItemsInterfaceOpensThePopupAsAClickDoes) {
+    QAccessibleInterface* file = Bar()->child(0);
+    QStringList texts;
+    WhenPopupOpens([&](QMenu* popup) {
+        ASSERT_NE(popup, nullptr);
+        texts = Texts(popup);
+        EXPECT_EQ(popup->pos().y(), form_->Top() + form_->MenuBarRect().Bottom);
+        EXPECT_TRUE(file->state().focused);
+        EXPECT_TRUE(file->state().expanded);
+        // The open popup is the item's child, and Qt's own interface reads it.
+        ASSERT_EQ(file->childCount(), 1);
+        QAccessibleInterface* menu = file->child(0);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->object(), popup);
+        EXPECT_EQ(file->indexOfChild(menu), 0);
+        ASSERT_EQ(menu->childCount(), 3);
+        QAccessibleInterface* search = menu->child(0);
+        EXPECT_EQ(search->text(QAccessible::Name), "Search");
+        EXPECT_EQ(menu->child(2)->text(QAccessible::Name), "Exit");
+        // Chosen through the interface, not with the mouse or the keyboard.
+        search->actionInterface()->doAction(kPress);
+        // Should the choice leave the popup open, the test fails instead of waiting forever.
+        QTimer::singleShot(2000, popup, [popup] { popup->close(); });
+    });
+    file->actionInterface()->doAction(kPress);
+    // The caller is not held while the popup is open.
+    EXPECT_TRUE(texts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clicked_.empty(); }, 5000));
+    EXPECT_EQ(texts, (QStringList{"Search", "-", "E&xit"}));
+    EXPECT_EQ(clicked_, std::vector<TMenuItem*>{search_});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(file->state().focused);
+    EXPECT_EQ(file->childCount(), 0);
+}
+
+TEST_F(MenuBarTest, APressOnTheBarMovesToAnotherPopupAndClosesTheOpenOne) {
+    QAccessibleInterface* file = Bar()->child(0);
+    QAccessibleInterface* help = Bar()->child(1);
+    std::vector<QStringList> seen;
+    WhenPopupOpens([&](QMenu* popup) {
+        ASSERT_NE(popup, nullptr);
+        seen.push_back(Texts(popup));
+        help->actionInterface()->doAction(kShowMenu);
+        WhenPopupOpens([&](QMenu* next) {
+            ASSERT_NE(next, nullptr);
+            seen.push_back(Texts(next));
+            EXPECT_TRUE(help->state().expanded);
+            EXPECT_FALSE(file->state().focused);
+            help->actionInterface()->doAction(kPress);
+        });
+    });
+    file->actionInterface()->doAction(kPress);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return seen.size() == 2 && form_->OpenMenuItem() < 0; }, 5000));
+    EXPECT_EQ(seen, (std::vector<QStringList>{{"Search", "-", "E&xit"}, {"&About..."}}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(clicked_.empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The program worked by assistive technology: the real executable on the X server, and a
-// real AT-SPI client (main_atspi_client.py) that types the folder, presses Search and
-// reads back the window.
+// real AT-SPI client (main_atspi_client.py) that types the folder, starts the search with
+// the Search button or from the menu bar, and reads back the window.
 #include "app/FunctionLib.h"
 #include "platform/vcl/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
@@ -48,6 +48,44 @@ protected:
         return vcl::DateToStr((now_ - secondsAgo) / kDay + 25569, fs);
     }
 
+    // Starts the program on a tree with two stale files and a new one, lets the client
+    // search it (how: "button" or "menu") and returns what the client read, by kind.
+    std::map<QString, std::vector<QStringList>> SearchThroughTheClient(const QString& how) {
+        Aged("zeta.txt", 400 * kDay, "123");
+        Aged("docs/alpha.txt", 200 * kDay, "");
+        Aged("docs/new.txt", 0, "new");
+        std::map<QString, std::vector<QStringList>> read;
+        program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
+        if (!program_.waitForStarted(10000)) {
+            ADD_FAILURE() << "the program did not start";
+            return read;
+        }
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start("/usr/bin/python3",
+                     {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/main_atspi_client.py"),
+                      QString::number(program_.processId()), QString::fromStdString(tree_.Root()),
+                      "2", how});
+        if (!client.waitForFinished(120000) || client.exitCode() != 0) {
+            ADD_FAILURE() << "the client failed";
+            return read;
+        }
+        for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n')) {
+            if (!line.isEmpty()) {
+                QStringList fields = line.split('\t');
+                const QString kind = fields.takeFirst();
+                read[kind].push_back(fields);
+            }
+        }
+        return read;
+    }
+    // The list after the search, as the client reads it.
+    std::vector<QStringList> ExpectedRows() const {
+        const std::string root = tree_.Root() + "/";
+        return {{"0", "alpha.txt", QString::fromStdString(root + "docs/"), Day(200 * kDay), "", ""},
+                {"1", "zeta.txt", QString::fromStdString(root), Day(400 * kDay), "3", ""}};
+    }
+
     test::TTempTree home_;
     test::TTempTree tree_;
     QProcess program_;
@@ -55,30 +93,7 @@ protected:
 };
 
 TEST_F(MainAccessibilityTest, AClientSearchesAndReadsTheRows) {
-    Aged("zeta.txt", 400 * kDay, "123");
-    Aged("docs/alpha.txt", 200 * kDay, "");
-    Aged("docs/new.txt", 0, "new");
-    const std::string root = tree_.Root() + "/";
-
-    program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
-    QProcess client;
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start("/usr/bin/python3",
-                 {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/main_atspi_client.py"),
-                  QString::number(program_.processId()), QString::fromStdString(tree_.Root()),
-                  "2"});
-    ASSERT_TRUE(client.waitForFinished(120000));
-    ASSERT_EQ(client.exitCode(), 0);
-
-    std::map<QString, std::vector<QStringList>> read;
-    for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n')) {
-        if (!line.isEmpty()) {
-            QStringList fields = line.split('\t');
-            const QString kind = fields.takeFirst();
-            read[kind].push_back(fields);
-        }
-    }
+    std::map<QString, std::vector<QStringList>> read = SearchThroughTheClient("button");
     ASSERT_FALSE(read["window"].empty());
     EXPECT_EQ(read["window"][0], QStringList{"Dormavik by Tarnwell"});
     EXPECT_EQ(read["label"], (std::vector<QStringList>{
@@ -94,11 +109,24 @@ TEST_F(MainAccessibilityTest, AClientSearchesAndReadsTheRows) {
                                                         {"2", "Last Accessed"},
                                                         {"3", "Size"},
                                                         {"4", "Compressed"}}));
-    EXPECT_EQ(
-        read["row"],
-        (std::vector<QStringList>{
-            {"0", "alpha.txt", QString::fromStdString(root + "docs/"), Day(200 * kDay), "", ""},
-            {"1", "zeta.txt", QString::fromStdString(root), Day(400 * kDay), "3", ""}}));
+    // The menu bar the window draws in its frame, with the items' access keys.
+    EXPECT_EQ(read["menu"],
+              (std::vector<QStringList>{{"menu bar", "", "", ""},
+                                        {"menu item", "File", "Press;ShowMenu", "Alt+F;Alt+F"},
+                                        {"menu item", "Help", "Press;ShowMenu", "Alt+H;Alt+H"}}));
+    EXPECT_EQ(read["row"], ExpectedRows());
+}
+
+TEST_F(MainAccessibilityTest, AClientWorksTheMenuBarSearchThenExit) {
+    std::map<QString, std::vector<QStringList>> read = SearchThroughTheClient("menu");
+    EXPECT_EQ(read["popup"],
+              (std::vector<QStringList>{
+                  {"menu item", "Search"}, {"separator", ""}, {"menu item", "Exit"}}));
+    EXPECT_EQ(read["row"], ExpectedRows());
+    // File, Exit ends the program cleanly, its windows freed while the client listens.
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
 }
 
 } // namespace
