@@ -253,7 +253,9 @@ QAccessibleInterface* TMenuBarItemAccessible::parent() const {
 // widgets, the client area among them.
 class TFormAccessible : public QAccessibleWidget {
 public:
-    explicit TFormAccessible(TFormWindow* window) : QAccessibleWidget(window) {}
+    // A window to assistive technology, not a filler, though its widget draws the frame.
+    explicit TFormAccessible(TFormWindow* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
 
     bool HasBar() const {
         TForm* form = Window()->Form();

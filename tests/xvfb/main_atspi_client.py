@@ -137,8 +137,7 @@ def main():
 
     for a in items:
         role = a.getRole()
-        if role in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW) or (
-                role == pyatspi.ROLE_FILLER and a.parent is app):
+        if role in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
             out.append(("window", a.name))
         elif role == pyatspi.ROLE_LABEL and a.parent.getRole() != pyatspi.ROLE_STATUS_BAR:
             out.append(("label", a.name))
