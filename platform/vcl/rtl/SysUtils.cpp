@@ -302,13 +302,13 @@ void roundedDigits(long double v, int decimals, std::string& intPart, std::strin
     fracPart.clear();
     v = std::fabs(v);
     if (v == std::floor(v) && v < 0x1p64L) {
-        // Every integer below 2^64 is exact in long double: print every digit.
-        const int len = std::snprintf(nullptr, 0, "%.0Lf", v);
-        intPart.resize(static_cast<size_t>(len) + 1);
-        std::snprintf(intPart.data(), intPart.size(), "%.0Lf", v);
-        intPart.resize(static_cast<size_t>(len));
-        if (intPart == "0") {
-            intPart.clear();
+        // Every integer below 2^64 is exact in long double and in a 64-bit integer, which
+        // prints far faster (sizes are formatted once per listed file).
+        const auto whole = static_cast<unsigned long long>(v);
+        if (whole != 0) {
+            char buf[24];
+            const auto printed = std::to_chars(buf, buf + sizeof buf, whole);
+            intPart.assign(buf, printed.ptr);
         }
         fracPart.assign(static_cast<size_t>(decimals), '0');
         return;
