@@ -4,11 +4,11 @@
 #include "controls/TZelVerLabelSrc.h"
 #include "controls/TZelWebLinkSrc.h"
 #include "platform/os/MemoryStatus.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Labels.h"
-#include "platform/vcl/rtl/SysUtils.h"
 
 #include <QLabel>
 #include <memory>

@@ -2,8 +2,8 @@
 // a lenient number reader, a two-way text choice, and the start-up date format rule.
 #pragma once
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/rtl/SysUtils.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "app/FormMain.h"
 #include "app/FunctionLib.h"
 #include "forms/TZelRegistrySrc.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/rtl/Registry.h"
-#include "platform/vcl/rtl/SysUtils.h"
 
 #include <X11/Xlib.h>
 #include <cstdlib>

@@ -17,10 +17,10 @@
 #include "forms/TZelRegistrySrc.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/rtl/SysUtils.h"
 
 #include <QApplication>
 #include <QFile>

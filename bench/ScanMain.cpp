@@ -13,7 +13,7 @@
 #include "app/survey/StaleFileScan.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // and hands back the folder the user chose.
 #pragma once
 
+#include "platform/rtl/Classes.h"
 #include "platform/vcl/ShellBrowse.h"
-#include "platform/vcl/rtl/Classes.h"
 
 #include <QString>
 #include <cstdint>

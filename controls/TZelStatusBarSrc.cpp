@@ -1,8 +1,8 @@
 #include "controls/TZelStatusBarSrc.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/rtl/SysUtils.h"
 
 #include <QGuiApplication>
 #include <exception>

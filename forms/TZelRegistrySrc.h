@@ -1,7 +1,7 @@
 // The registry object the persistent forms share.
 #pragma once
 
-#include "platform/vcl/rtl/Registry.h"
+#include "platform/rtl/Registry.h"
 
 // The platform's registry class, with nothing added or changed.
 class TZelRegistry : public vcl::TRegistry {

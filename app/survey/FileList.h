@@ -4,8 +4,8 @@
 #include "app/survey/FileRow.h"
 #include "app/survey/NameCollation.h"
 #include "app/survey/NameSorter.h"
-#include "platform/vcl/rtl/ListData.h"
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/ListData.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QLocale>
 #include <cstdint>

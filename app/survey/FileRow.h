@@ -1,7 +1,7 @@
 // One listed file of a scan.
 #pragma once
 
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QString>
 #include <cstdint>

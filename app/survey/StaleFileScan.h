@@ -4,7 +4,7 @@
 #include "app/survey/FileRow.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // window, the message queue and the event loop.
 #pragma once
 
+#include "platform/rtl/Classes.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/rtl/Classes.h"
 
 #include <QIcon>
 #include <QString>

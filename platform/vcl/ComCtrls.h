@@ -3,8 +3,8 @@
 // cell, so a million rows cost the rows' own memory and scroll as fast as a hundred.
 #pragma once
 
+#include "platform/rtl/ListData.h"
 #include "platform/vcl/Controls.h"
-#include "platform/vcl/rtl/ListData.h"
 
 #include <QPoint>
 #include <QPointer>

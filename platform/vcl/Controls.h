@@ -1,7 +1,7 @@
 // Visual controls: a component that owns one Qt widget and places it in its parent.
 #pragma once
 
-#include "platform/vcl/rtl/Classes.h"
+#include "platform/rtl/Classes.h"
 
 #include <QColor>
 #include <QFont>

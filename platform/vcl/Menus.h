@@ -7,7 +7,7 @@
 // leaves its parent's list, and an item being destroyed lets its children go.
 #pragma once
 
-#include "platform/vcl/rtl/Classes.h"
+#include "platform/rtl/Classes.h"
 
 #include <QString>
 #include <vector>

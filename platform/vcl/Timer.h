@@ -2,7 +2,7 @@
 // milliseconds, while it is enabled.
 #pragma once
 
-#include "platform/vcl/rtl/Classes.h"
+#include "platform/rtl/Classes.h"
 
 #include <memory>
 

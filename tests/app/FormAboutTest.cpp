@@ -3,12 +3,12 @@
 #include "app/AppIcon.h"
 #include "controls/TZelVerLabelSrc.h"
 #include "controls/TZelWebLinkSrc.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"
-#include "platform/vcl/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "app/FormMain.h"
 #include "app/Program.h"
 #include "forms/TZelRegistrySrc.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/rtl/SysUtils.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 

@@ -1,7 +1,7 @@
 #include "controls/TZelStatusBarSrc.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/rtl/SysUtils.h"
 #include "tests/support/FakeClock.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/vcl/rtl/Registry.h"
+#include "platform/rtl/Registry.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/support/TempTree.h"
 
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // dormavik-scan, run as the benchmark runs it: its output format, the compression pass and
 // its exit status.
 #include "app/FunctionLib.h"
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
 
 #include <cstdio>

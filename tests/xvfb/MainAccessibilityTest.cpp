@@ -2,7 +2,7 @@
 // real AT-SPI client (main_atspi_client.py) that types the folder, starts the search with
 // the Search button or from the menu bar, and reads back the window.
 #include "app/FunctionLib.h"
-#include "platform/vcl/rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "platform/vcl/rtl/RegistryFile.h"
+#include "platform/rtl/RegistryFile.h"
 
 #include "platform/os/UniqueFd.h"
 

@@ -9,8 +9,8 @@
 // fail) and writes raise, until the file is repaired or removed.
 #pragma once
 
-#include "platform/vcl/rtl/Classes.h"
-#include "platform/vcl/rtl/RegistryFile.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/RegistryFile.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/vcl/rtl/Classes.h"
+#include "platform/rtl/Classes.h"
 
 #include <algorithm>
 
@@ -42,7 +42,9 @@ TComponent* TComponent::FindComponent(const QString& name) const {
     return nullptr;
 }
 
-void TComponent::SetName(const QString& value) { name_ = value; }
+void TComponent::SetName(const QString& value) {
+    name_ = value;
+}
 
 void TComponent::SetDesigning(bool value) {
     if (value) {
@@ -55,7 +57,9 @@ void TComponent::SetDesigning(bool value) {
     }
 }
 
-void TComponent::BeginLoading() { state_ |= csLoading; }
+void TComponent::BeginLoading() {
+    state_ |= csLoading;
+}
 
 void TComponent::EndLoading() {
     state_ &= ~static_cast<unsigned>(csLoading);

@@ -1,7 +1,7 @@
 // Number, date and time formatting and conversion, in the locale's conventions.
 #pragma once
 
-#include "platform/vcl/rtl/Classes.h"
+#include "platform/rtl/Classes.h"
 
 #include <QLocale>
 #include <QString>
