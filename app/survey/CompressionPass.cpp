@@ -4,13 +4,17 @@ QString TCompressionFailure::Text() const {
     return QString::fromUtf8(FullPath) + QLatin1String(kSuffix);
 }
 
+bool RowNeedsCompression(const TFileRow& row) {
+    // The decision reads the row's text, as the user saw it after the scan.
+    return row.Compressed().isEmpty();
+}
+
 bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
                   const std::function<void(const TCompressionFailure&)>& onFailure) {
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
         const TFileRow& row = rows.Row(i);
-        // The decision reads the row's text, as the user saw it after the scan.
-        if (!row.Compressed().isEmpty()) {
+        if (!RowNeedsCompression(row)) {
             continue;
         }
         std::string path = row.FullPath();

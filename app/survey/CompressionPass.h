@@ -16,6 +16,9 @@ struct TCompressionFailure {
     static constexpr const char* kSuffix = " Could Not Be Compressed.";
 };
 
+// Whether the pass asks for this row: its Compressed text is empty.
+bool RowNeedsCompression(const TFileRow& row);
+
 // Goes through the rows in list order and asks for each row whose Compressed text is
 // empty. The first refusal is handed to `onFailure` and ends the pass; files of later rows
 // are not touched. No row is changed. True when no request was refused.

@@ -1,0 +1,135 @@
+#include "app/cli/CliCommands.h"
+
+#include "app/cli/BufferedOutput.h"
+#include "app/cli/TerminalProgress.h"
+#include "app/survey/CompressionPass.h"
+#include "app/survey/FileList.h"
+#include "app/survey/StaleFileScan.h"
+
+#include <QLocale>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Complain(std::FILE* err, const std::string& what) {
+    std::fprintf(err, "dormavik-cli: %s\n", what.c_str());
+}
+
+// Every folder is checked before any is walked, so a mistyped one costs no work.
+bool FoldersReadable(const std::vector<std::string>& folders, os::IFileSystem& fileSystem,
+                     std::FILE* err) {
+    bool readable = true;
+    for (const std::string& folder : folders) {
+        errno = 0;
+        if (folder.empty() || fileSystem.OpenFolder(folder) == nullptr) {
+            const int error = errno;
+            Complain(err, "cannot read the folder '" + folder +
+                              "': " + (error != 0 ? std::strerror(error) : "not a folder"));
+            readable = false;
+        }
+    }
+    return readable;
+}
+
+// The window's scan of one folder into `list`.
+void Survey(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
+            os::IClock& clock, TSurveyProgress& progress, TFileList& list, std::FILE* err) {
+    const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
+    TFileList::TUpdate update(list);
+    TStaleFileScan scan(fileSystem, clock, options.Days,
+                        [&list, &progress](const TFileFacts& facts) {
+                            list.Append(facts);
+                            progress.Listed.fetch_add(1, std::memory_order_relaxed);
+                        });
+    progress.SetCurrent(folder);
+    scan.SearchFolder(folder);
+}
+
+int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
+         TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
+    TBufferedOutput output(out);
+    for (const std::string& folder : options.Folders) {
+        TFileList list;
+        Survey(folder, options, fileSystem, clock, progress, list, err);
+        // The rows found until a cancel are printed too.
+        WriteRows(list, options.Format, output);
+        if (!output.Flush()) {
+            Complain(err, std::string("writing the list: ") + std::strerror(errno));
+            return kExitRefused;
+        }
+        if (progress.Cancelled()) {
+            return kExitInterrupted;
+        }
+    }
+    return kExitDone;
+}
+
+int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
+             TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
+    // Every folder's rows first, as the window lists before it compresses.
+    std::vector<std::unique_ptr<TFileList>> lists;
+    for (const std::string& folder : options.Folders) {
+        lists.push_back(std::make_unique<TFileList>());
+        Survey(folder, options, fileSystem, clock, progress, *lists.back(), err);
+        if (progress.Cancelled()) {
+            Complain(err, "stopped during the search; nothing was compressed");
+            return kExitInterrupted;
+        }
+    }
+
+    TBufferedOutput output(out);
+    if (options.DryRun) {
+        std::uint64_t files = 0;
+        std::uint64_t bytes = 0;
+        for (const auto& list : lists) {
+            for (int i = 0, n = list->RowCount(); i < n; ++i) {
+                const TFileRow& row = list->Row(i);
+                if (!RowNeedsCompression(row)) {
+                    continue;
+                }
+                output.Escaped(row.FullPath());
+                output.Raw("\n");
+                ++files;
+                bytes += row.SizeInBytes();
+            }
+        }
+        const QString total = QStringLiteral("%1 files (%2) would be compressed.")
+                                  .arg(QLocale().toString(static_cast<qulonglong>(files)),
+                                       QLocale().formattedDataSize(static_cast<qint64>(bytes)));
+        output.Raw(total.toLocal8Bit().toStdString());
+        output.Raw("\n");
+        return output.Flush() ? kExitDone : kExitRefused;
+    }
+
+    bool refused = false;
+    for (const auto& list : lists) {
+        const bool ok = CompressRows(*list, fileSystem, [err](const TCompressionFailure& failure) {
+            TBufferedOutput warning(err);
+            warning.Raw(failure.FullPath);
+            warning.Raw(TCompressionFailure::kSuffix);
+            warning.Raw("\n");
+        });
+        if (!ok) {
+            refused = true;
+            if (!options.KeepGoing) {
+                break;
+            }
+        }
+    }
+    return refused ? kExitRefused : kExitDone;
+}
+
+} // namespace
+
+int RunCliCommand(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
+                  TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
+    if (!FoldersReadable(options.Folders, fileSystem, err)) {
+        return kExitUnreadable;
+    }
+    return options.Command == TCliCommand::List
+               ? List(options, fileSystem, clock, progress, out, err)
+               : Compress(options, fileSystem, clock, progress, out, err);
+}
