@@ -29,6 +29,43 @@ private:
     std::function<bool(QEvent*)> f_;
 };
 
+// The thickness of the frame the style has, from the metric of a sizing frame and that of
+// a fixed one.
+int BorderThickness(TBorderStyle s, int sizingMetric, int fixedMetric) {
+    switch (s) {
+    case bsSizeable:
+    case bsSizeToolWin:
+        return GetSystemMetrics(sizingMetric);
+    case bsSingle:
+    case bsDialog:
+    case bsToolWindow:
+        return GetSystemMetrics(fixedMetric);
+    case bsNone:
+        break;
+    }
+    return 0;
+}
+
+// The stock cursor over a hit-test area: the sizing arrows on the edges and corners.
+int SizingCursor(int hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+        return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+        return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return IDC_SIZENESW;
+    default:
+        return IDC_ARROW;
+    }
+}
+
 } // namespace
 
 bool IsSizeable(TBorderStyle s) {
@@ -42,33 +79,11 @@ bool IsToolWindow(TBorderStyle s) {
 // Geometry
 
 int TFormFrame::BorderWidth() const {
-    switch (form_.borderStyle_) {
-    case bsSizeable:
-    case bsSizeToolWin:
-        return GetSystemMetrics(SM_CXFRAME);
-    case bsSingle:
-    case bsDialog:
-    case bsToolWindow:
-        return GetSystemMetrics(SM_CXDLGFRAME);
-    case bsNone:
-        break;
-    }
-    return 0;
+    return BorderThickness(form_.borderStyle_, SM_CXFRAME, SM_CXDLGFRAME);
 }
 
 int TFormFrame::BorderHeight() const {
-    switch (form_.borderStyle_) {
-    case bsSizeable:
-    case bsSizeToolWin:
-        return GetSystemMetrics(SM_CYFRAME);
-    case bsSingle:
-    case bsDialog:
-    case bsToolWindow:
-        return GetSystemMetrics(SM_CYDLGFRAME);
-    case bsNone:
-        break;
-    }
-    return 0;
+    return BorderThickness(form_.borderStyle_, SM_CYFRAME, SM_CYDLGFRAME);
 }
 
 int TFormFrame::CaptionHeight() const {
@@ -368,27 +383,7 @@ void TFormFrame::DefaultHandler(TMessage& Message) {
 }
 
 void TFormFrame::SetCursorFor(int hit) {
-    switch (hit) {
-    case HTLEFT:
-    case HTRIGHT:
-        form_.SetFrameCursor(LoadCursor(IDC_SIZEWE));
-        break;
-    case HTTOP:
-    case HTBOTTOM:
-        form_.SetFrameCursor(LoadCursor(IDC_SIZENS));
-        break;
-    case HTTOPLEFT:
-    case HTBOTTOMRIGHT:
-        form_.SetFrameCursor(LoadCursor(IDC_SIZENWSE));
-        break;
-    case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-        form_.SetFrameCursor(LoadCursor(IDC_SIZENESW));
-        break;
-    default:
-        form_.SetFrameCursor(LoadCursor(IDC_ARROW));
-        break;
-    }
+    form_.SetFrameCursor(LoadCursor(SizingCursor(hit)));
 }
 
 void TFormFrame::ButtonDown(int hit, LPARAM lParam) {

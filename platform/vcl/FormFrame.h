@@ -13,7 +13,9 @@
 
 namespace vcl {
 
+// Whether the style's frame can be dragged to size the form.
 bool IsSizeable(TBorderStyle s);
+// Whether the style is a tool window's: a small caption with only a close button.
 bool IsToolWindow(TBorderStyle s);
 
 // Part of a form, made and owned by it; it keeps no copy of the form's state, so every

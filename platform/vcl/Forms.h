@@ -45,7 +45,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QMenu;
 
@@ -292,6 +291,7 @@ private:
     bool CloseQuery();
     TCloseAction DoClose();
     QRect WorkArea() const;
+    // Brings the window to the top and makes it the active one.
     void RaiseAndActivate();
     // The menu or its items changed: new access keys, and the bar may come or go.
     void MenuChanged();
