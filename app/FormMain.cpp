@@ -2,6 +2,7 @@
 
 #include "app/FormAbout.h"
 #include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"

@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/X11LockKeys.h"
 
 #include <QGuiApplication>
 #include <exception>
@@ -17,7 +18,7 @@ std::unique_ptr<os::ILockKeys> SystemLockKeys() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (_XDisplay* display = x11->display()) {
-                return std::make_unique<os::TX11LockKeys>(display);
+                return std::make_unique<vcl::TX11LockKeys>(display);
             }
         }
     }
