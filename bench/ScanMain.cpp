@@ -144,12 +144,14 @@ int main(int argc, char** argv) {
     }
 
     if (compress) {
-        const bool ok = CompressRows(list, fileSystem, [](const TCompressionFailure& failure) {
-            TOutput err(stderr);
-            err.Raw(failure.FullPath);
-            err.Raw(TCompressionFailure::kSuffix);
-            err.Raw("\n");
-        });
+        const bool ok = CompressRows(
+            list, [&fileSystem](const std::string& path) { return fileSystem.CompressFile(path); },
+            [](const TCompressionFailure& failure) {
+                TOutput err(stderr);
+                err.Raw(failure.FullPath);
+                err.Raw(TCompressionFailure::kSuffix);
+                err.Raw("\n");
+            });
         if (!ok) {
             return 1;
         }

@@ -66,10 +66,8 @@ void TZelStatusBar::SetLockKeys(std::unique_ptr<os::ILockKeys> lockKeys) {
 }
 
 QString TZelStatusBar::ClockText(const os::TLocalDateTime& now) {
-    const vcl::TDateTime value =
-        static_cast<vcl::TDateTime>(vcl::DayNumberFromCivil(now.Year, now.Month, now.Day)) +
-        (now.Hour * 3600.0 + now.Minute * 60.0 + now.Second + now.Millisecond / 1000.0) / 86400.0;
-    return QLatin1Char(' ') + vcl::FormatDateTime(QStringLiteral("h:mm ampm"), value);
+    return QLatin1Char(' ') +
+           vcl::FormatDateTime(QStringLiteral("h:mm ampm"), vcl::DateTimeFromLocal(now));
 }
 
 void TZelStatusBar::Resize() {
