@@ -1,6 +1,7 @@
 #include "app/FunctionLib.h"
 
 #include "platform/vcl/Screen.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -28,11 +29,20 @@ protected:
             screen_ = std::make_unique<TScreen>();
         }
         Screen->SetCursor(crHourGlass);
-        MessageBeepHook = [this](unsigned type) {
+    }
+    void TearDown() override { Screen->SetCursor(crDefault); }
+
+    std::unique_ptr<TScreen> screen_;
+    std::vector<Event> events_;
+    std::vector<TMessageDlgRequest> requests_;
+    std::function<void()> duringBox_;
+    const test::TScopedOverride beep_{
+        MessageBeepHook, [this](unsigned type) {
             events_.push_back({QString("beep %1").arg(type, 0, 16), Screen->Cursor(),
                                QGuiApplication::overrideCursor() != nullptr});
-        };
-        MessageDlgHook = [this](const TMessageDlgRequest& r) {
+        }};
+    const test::TScopedOverride box_{
+        MessageDlgHook, [this](const TMessageDlgRequest& r) {
             requests_.push_back(r);
             events_.push_back(
                 {"box", Screen->Cursor(), QGuiApplication::overrideCursor() != nullptr});
@@ -40,18 +50,7 @@ protected:
                 duringBox_();
             }
             return TModalResult{mrOk};
-        };
-    }
-    void TearDown() override {
-        MessageBeepHook = nullptr;
-        MessageDlgHook = nullptr;
-        Screen->SetCursor(crDefault);
-    }
-
-    std::unique_ptr<TScreen> screen_;
-    std::vector<Event> events_;
-    std::vector<TMessageDlgRequest> requests_;
-    std::function<void()> duringBox_;
+        }};
 };
 
 } // namespace

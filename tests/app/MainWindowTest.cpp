@@ -18,6 +18,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FileProbe.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>
@@ -52,11 +53,6 @@ protected:
         Application->ErrorBoxHook = [this](const QString& caption, const QString& text) {
             errors_.push_back(caption + ": " + text);
         };
-        MessageBeepHook = [](unsigned) {};
-        MessageDlgHook = [this](const TMessageDlgRequest& r) {
-            boxes_.push_back(r);
-            return mrOk;
-        };
         form_ = CreateForm<TfrmMain>(Application);
         form_->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
@@ -64,8 +60,6 @@ protected:
     void TearDown() override {
         app_.reset();
         ReleaseSharedRegistry();
-        MessageDlgHook = nullptr;
-        MessageBeepHook = nullptr;
     }
 
     // One row's five texts.
@@ -128,6 +122,11 @@ protected:
     TfrmMain* form_ = nullptr;
     std::vector<QString> errors_;
     std::vector<TMessageDlgRequest> boxes_;
+    const test::TScopedOverride beep_{MessageBeepHook, [](unsigned) {}};
+    const test::TScopedOverride box_{MessageDlgHook, [this](const TMessageDlgRequest& r) {
+                                         boxes_.push_back(r);
+                                         return mrOk;
+                                     }};
 };
 
 TEST_F(MainWindowTest, DesignOfTheWindow) {
