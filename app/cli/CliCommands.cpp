@@ -105,18 +105,29 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
     }
 
     bool refused = false;
+    const auto warn = [err](const std::string& path) {
+        TBufferedOutput warning(err);
+        warning.Raw(path);
+        warning.Raw(TCompressionFailure::kSuffix);
+        warning.Raw("\n");
+    };
+    // With --keep-going a refusal is told here and the pass goes on; without, it ends the
+    // pass, which tells it.
+    const auto compress = [&](const std::string& path) {
+        if (fileSystem.CompressFile(path)) {
+            return true;
+        }
+        refused = true;
+        if (options.KeepGoing) {
+            warn(path);
+        }
+        return options.KeepGoing;
+    };
     for (const auto& list : lists) {
-        const bool ok = CompressRows(*list, fileSystem, [err](const TCompressionFailure& failure) {
-            TBufferedOutput warning(err);
-            warning.Raw(failure.FullPath);
-            warning.Raw(TCompressionFailure::kSuffix);
-            warning.Raw("\n");
-        });
-        if (!ok) {
-            refused = true;
-            if (!options.KeepGoing) {
-                break;
-            }
+        if (!CompressRows(*list, compress, [&warn](const TCompressionFailure& failure) {
+                warn(failure.FullPath);
+            })) {
+            break;
         }
     }
     return refused ? kExitRefused : kExitDone;

@@ -3,9 +3,9 @@
 #include "app/cli/CliOptions.h"
 #include "app/cli/InterruptCancels.h"
 #include "app/cli/VersionText.h"
+#include "app/core/ModuleStartup.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
-#include "platform/rtl/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
     }
 
     // The program's start-up: the user's locale, and numeric short dates.
-    vcl::LoadFormatSettings();
-    if (vcl::FormatSettings.ShortDateFormat.toUpper().contains(QLatin1String("MMM"))) {
-        vcl::FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-    }
+    StartModules();
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;

@@ -9,7 +9,7 @@ bool RowNeedsCompression(const TFileRow& row) {
     return row.Compressed().isEmpty();
 }
 
-bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
+bool CompressRows(const TFileList& rows, const TCompressOne& compress,
                   const std::function<void(const TCompressionFailure&)>& onFailure) {
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
@@ -18,7 +18,7 @@ bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
             continue;
         }
         std::string path = row.FullPath();
-        if (!fileSystem.CompressFile(path)) {
+        if (!compress(path)) {
             if (onFailure) {
                 onFailure(TCompressionFailure{std::move(path)});
             }
