@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sys/ioctl.h>
@@ -88,9 +89,15 @@ std::string TTerminalProgress::ScanLine(const TSurveyProgress& progress, int cel
 }
 
 std::string TTerminalProgress::CompressLine(const TSurveyProgress& progress, int cells) {
+    const std::uint64_t total = progress.Total.load();
+    // Every file is checked before the first is rewritten; the count is known only then.
+    if (total == 0) {
+        return Fit(QStringLiteral("Checking: "), progress.Current(), cells);
+    }
+    const std::uint64_t done = progress.Done.load();
     const QString head =
-        QStringLiteral("Compressing %1 of %2, %3: ")
-            .arg(Count(progress.Done.load() + 1), Count(progress.Total.load()),
+        QStringLiteral("Compressing %1 of %2, %3 done: ")
+            .arg(Count(std::min(done + 1, total)), Count(total),
                  QLocale().formattedDataSize(static_cast<qint64>(progress.BytesDone.load())));
     return Fit(head, progress.Current(), cells);
 }

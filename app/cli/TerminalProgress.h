@@ -27,7 +27,8 @@ public:
 
     // "Examined 1,234 files, listed 56: /current/folder/"
     static std::string ScanLine(const TSurveyProgress& progress, int cells);
-    // "Compressing 12 of 340, 45.6 MiB: /current/file"
+    // "Compressing 12 of 340, 45.6 MiB done: /current/file", or "Checking: /file" while
+    // the files are checked before the rewrites.
     static std::string CompressLine(const TSurveyProgress& progress, int cells);
 
 private:
