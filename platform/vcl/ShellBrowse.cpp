@@ -16,8 +16,6 @@
 
 namespace vcl {
 
-// --- The browse dialog ------------------------------------------------------------------
-
 class TBrowseDialog::Impl {
 public:
     Impl(TBrowseDialog& self, BROWSEINFO& bi) : self_(self), bi_(bi) {
