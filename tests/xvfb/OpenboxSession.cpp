@@ -14,7 +14,19 @@ TOpenboxSession::TOpenboxSession() {
     if (!process_.waitForStarted(10000)) {
         return;
     }
-    (void)QTest::qWaitFor([] { return vcl::WindowManagerRunning(); }, 10000);
+    if (!QTest::qWaitFor([] { return vcl::WindowManagerRunning(); }, 10000)) {
+        return;
+    }
+    // It names itself before it maps windows, and a window mapped while it starts may stay
+    // unmanaged: ready once a fresh probe window shows.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QWidget probe;
+        probe.setGeometry(0, 0, 16, 16);
+        probe.show();
+        if (QTest::qWaitForWindowExposed(&probe, 500)) {
+            return;
+        }
+    }
 }
 
 TOpenboxSession::~TOpenboxSession() {
