@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Windows.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
