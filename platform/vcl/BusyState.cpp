@@ -31,11 +31,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         // Input reaches the windows first and then their widgets: deciding on the widgets
         // alone sees every event once.
+        // Shortcuts go to their own objects, not to widgets.
+        if (e->type() == QEvent::Shortcut) {
+            return true;
+        }
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr) {
             return false;
         }
         switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken as a plain key, which is then dropped: no shortcut fires.
+            e->accept();
+            return true;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
@@ -58,8 +66,6 @@ protected:
             }
             return true;
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::InputMethod:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
