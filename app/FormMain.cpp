@@ -2,6 +2,7 @@
 
 #include "app/FormAbout.h"
 #include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace vcl;
 
@@ -87,24 +89,6 @@ private:
     TStatusPanel& panel_;
     QString text_;
     QString hint_;
-};
-
-// The file system as the compression pass sees it: its requests go through the form's
-// CompressFile.
-class TCompressThroughForm final : public os::IFileSystem {
-public:
-    TCompressThroughForm(TfrmMain& form, os::IFileSystem& fs) : form_(form), fs_(fs) {}
-    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override {
-        return fs_.OpenFolder(path);
-    }
-    bool FileInformation(const std::string& path, os::TFileInformation& info) override {
-        return fs_.FileInformation(path, info);
-    }
-    bool CompressFile(const std::string& path) override { return form_.CompressFile(path); }
-
-private:
-    TfrmMain& form_;
-    os::IFileSystem& fs_;
 };
 
 } // namespace
@@ -257,14 +241,6 @@ void TfrmMain::Search1Click(TObject* Sender) {
     btnSearchClick(Sender);
 }
 
-void TfrmMain::SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem) {
-    fileSystem_ = std::move(fileSystem);
-}
-
-void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
-    clock_ = std::move(clock);
-}
-
 void TfrmMain::ShowProgress(const QString& lead, const QString& detail) {
     TStatusPanel& panel = *ZelStatusBar1->Panels()[0];
     const QFontMetrics metrics(ZelStatusBar1->Widget()->font());
@@ -345,6 +321,14 @@ void TfrmMain::ExamineFile(const std::string& path) {
     scan.ExamineFile(path);
 }
 
+void TfrmMain::SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem) {
+    fileSystem_ = std::move(fileSystem);
+}
+
+void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
+    clock_ = std::move(clock);
+}
+
 bool TfrmMain::CompressFile(const std::string& path) {
     return fileSystem_->CompressFile(path);
 }
@@ -370,10 +354,10 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     // Each row not marked compressed goes through CompressFile, in list order. The
     // warning waits until the pass has ended.
     std::optional<TCompressionFailure> failure;
-    TCompressThroughForm through(*this, *fileSystem_);
     busy.Run([&] {
         CompressRows(
-            rows, through, [&failure](const TCompressionFailure& f) { failure = f; }, &progress);
+            rows, [this](const std::string& path) { return CompressFile(path); },
+            [&failure](const TCompressionFailure& f) { failure = f; }, &progress);
     });
     if (progress.Cancelled() && !failure) {
         ZelStatusBar1->Panels()[0]->SetText(

@@ -4,7 +4,7 @@ QString TCompressionFailure::Text() const {
     return QString::fromUtf8(FullPath) + QLatin1String(kSuffix);
 }
 
-bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
+bool CompressRows(const TFileList& rows, const TCompressOne& compress,
                   const std::function<void(const TCompressionFailure&)>& onFailure,
                   TSurveyProgress* progress) {
     const int count = rows.RowCount();
@@ -28,7 +28,7 @@ bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
         if (progress != nullptr) {
             progress->SetCurrent(path);
         }
-        const bool compressed = fileSystem.CompressFile(path);
+        const bool compressed = compress(path);
         if (progress != nullptr) {
             progress->Done.fetch_add(1);
         }

@@ -10,6 +10,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/TempTree.h"
 
@@ -44,8 +45,6 @@ protected:
         Application->ErrorBoxHook = [this](const QString&, const QString& text) {
             errors_.push_back(text);
         };
-        MessageDlgHook = [](const TMessageDlgRequest&) { return mrOk; };
-        MessageBeepHook = [](unsigned) {};
         form_ = CreateForm<TfrmMain>(Application);
         form_->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
@@ -55,8 +54,6 @@ protected:
     void TearDown() override {
         app_.reset();
         ReleaseSharedRegistry();
-        MessageDlgHook = nullptr;
-        MessageBeepHook = nullptr;
     }
 
     // xdotool without waiting for it: the window goes on handling events meanwhile.
@@ -78,6 +75,9 @@ protected:
     }
     QString HintPanel() const { return form_->ZelStatusBar1->Panels()[0]->Text(); }
 
+    const test::TScopedOverride beep_{MessageBeepHook, [](unsigned) {}};
+    const test::TScopedOverride box_{MessageDlgHook,
+                                     [](const TMessageDlgRequest&) { return mrOk; }};
     test::TTempTree home_;
     test::TScopedEnv env_;
     std::unique_ptr<TApplication> app_;
