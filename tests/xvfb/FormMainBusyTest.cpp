@@ -32,7 +32,7 @@ namespace {
 using namespace vcl;
 using namespace std::chrono_literals;
 
-class MainSearchBusyTest : public ::testing::Test {
+class FormMainBusyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -85,7 +85,7 @@ protected:
     std::vector<QString> errors_;
 };
 
-TEST_F(MainSearchBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
+TEST_F(FormMainBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
     test::TTempTree tree;
     constexpr int kFolders = 40;
     for (int i = 0; i < kFolders; ++i) {
