@@ -1,5 +1,7 @@
 #include "app/survey/StaleFileScan.h"
 
+#include "app/survey/FolderWalk.h"
+
 #include <utility>
 #include <vector>
 
@@ -8,10 +10,6 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Day number of 1970-01-01, counted from 1899-12-30.
 constexpr vcl::TDayNumber kUnixEpochDay = 25569;
-
-bool IsDotOrDotDot(std::string_view name) {
-    return name == "." || name == "..";
-}
 
 } // namespace
 
@@ -31,44 +29,21 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     if (folderText.empty()) {
         return;
     }
-    entered_.clear();
-    Search(folderText.back() == '/' ? folderText : folderText + '/');
-}
-
-void TStaleFileScan::Search(const std::string& prefix) {
-    std::vector<std::string> subfolders;
-    {
-        const std::unique_ptr<os::IFolder> folder = fileSystem_.OpenFolder(prefix);
-        if (!folder || !entered_.insert(folder->Id()).second) {
-            return;
-        }
-        if (!folder->ReadEntries(entries_, os::TEntryDetail::Kind)) {
-            return;
-        }
-        // The file pass: every entry that is not a folder, whatever its other bits.
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            const os::TFolderEntry entry = entries_[i];
-            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
-                continue;
-            }
-            os::TFileInformation info;
-            if (folder->FileInformation(entry.Name, info)) {
-                Examine(prefix, entry.Name, info);
-            }
-        }
-        // The folder pass, over the same enumeration.
-        constexpr std::uint32_t leftOut = os::faHidden | os::faSysFile | os::faVolumeID;
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            const os::TFolderEntry entry = entries_[i];
-            if ((entry.Attributes & leftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
-                !IsDotOrDotDot(entry.Name)) {
-                subfolders.emplace_back(entry.Name);
-            }
-        }
-    } // the folder is closed before its subfolders are opened, so depth costs no handles
-    for (const std::string& name : subfolders) {
-        Search(prefix + name + '/');
-    }
+    TFolderWalk walk(fileSystem_, threads_, progress_);
+    walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
+              [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
+                  for (const TWalkedFile& file : files) {
+                      if (progress_ != nullptr) {
+                          if (progress_->Cancelled()) {
+                              return false;
+                          }
+                          progress_->Examined.fetch_add(1, std::memory_order_relaxed);
+                      }
+                      Examine(prefix, file.Name, file.Info);
+                  }
+                  return true;
+              });
+    threadsUsed_ = walk.ThreadsUsed();
 }
 
 void TStaleFileScan::ExamineFile(const std::string& path) {
@@ -92,6 +67,9 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
         return;
     }
     sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed});
+    if (progress_ != nullptr) {
+        progress_->Listed.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 vcl::TDayNumber TStaleFileScan::Today() {
