@@ -165,9 +165,9 @@ public:
         return claimed_.insert(id).second;
     }
 
-    void SpawnChildren(TWorkPool& pool, const TNode& node) {
+    void SpawnChildren(TWorkPool& pool, const std::vector<std::shared_ptr<TNode>>& children) {
         // Newest first on a thread: spawned last, the first subfolder is read next.
-        for (auto child = node.Children.rbegin(); child != node.Children.rend(); ++child) {
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
             pool.Spawn([this, &pool, child = *child] { ReadAhead(pool, child); });
         }
     }
@@ -196,11 +196,14 @@ public:
         } else {
             node->Folder.reset();
         }
+        // Once published, the walk may take the subfolders away at any moment.
+        std::vector<std::shared_ptr<TNode>> children;
+        if (fill && node->ReadOk && !node->Aborted) {
+            children = node->Children;
+        }
         node->State.store(kDone, std::memory_order_release);
         node->State.notify_all();
-        if (fill && node->ReadOk && !node->Aborted) {
-            SpawnChildren(pool, *node);
-        }
+        SpawnChildren(pool, children);
     }
 
     // Takes the folder's results, reading it here when no job has begun; true when this
@@ -251,7 +254,7 @@ public:
                 Claim(node->Id);
                 Fill(node);
                 if (pool != nullptr && node->ReadOk && !node->Aborted) {
-                    SpawnChildren(*pool, *node);
+                    SpawnChildren(*pool, node->Children);
                 }
             }
             if (node->Aborted) {

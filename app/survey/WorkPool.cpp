@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
@@ -35,10 +36,19 @@ constexpr unsigned kMaxThreads = 16;
 // The pool whose job this thread runs, so that a job's spawns stay on its thread.
 thread_local const void* tCurrentPool = nullptr;
 
+// The scheduler keeps one thread fewer than the cores by default; a pool may ask for more
+// (up to the pool's limit) without a warning on standard error.
+void AllowEnoughThreads() {
+    static const tbb::global_control allowed(
+        tbb::global_control::max_allowed_parallelism,
+        std::max<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads) + 1);
+}
+
 } // namespace
 
 struct TWorkPool::TImpl {
-    explicit TImpl(unsigned threads) : Arena(static_cast<int>(threads), 0) {}
+    explicit TImpl(unsigned threads)
+        : Arena((AllowEnoughThreads(), static_cast<int>(threads)), 0) {}
     // No slot is kept for the caller: Spawn returns at once and the threads do the work.
     tbb::task_arena Arena;
     tbb::task_group Group;

@@ -1,6 +1,7 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/LongPath.h"
 
 #include <array>
 #include <cerrno>
@@ -72,17 +73,24 @@ struct TMountInfo {
     std::string Type;
     std::string Source;
 };
-TMountInfo MountOfDevice(std::uint64_t device) {
+// By the mount's id where the kernel tells it (a btrfs subvolume's device number is not
+// its mount's), else by the device number.
+TMountInfo MountOf(int fd, std::uint64_t device) {
+    std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::size_t field = 2;
+    struct statx stx {};
+    if (fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 &&
+        (stx.stx_mask & STATX_MNT_ID) != 0) {
+        wanted = std::to_string(stx.stx_mnt_id);
+        field = 0;
+    }
     std::ifstream in("/proc/self/mountinfo");
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string id;
-        std::string parent;
-        std::string numbers;
-        fields >> id >> parent >> numbers;
-        if (numbers != wanted) {
+        std::string values[3];
+        fields >> values[0] >> values[1] >> values[2];
+        if (values[field] != wanted) {
             continue;
         }
         const std::size_t dash = line.find(" - ");
@@ -109,7 +117,7 @@ bool IsSystemMount(int fd, std::uint64_t device) {
             return true;
         }
     }
-    return magic == TMPFS_MAGIC && MountOfDevice(device).Type == "devtmpfs";
+    return magic == TMPFS_MAGIC && MountOf(fd, device).Type == "devtmpfs";
 }
 
 std::string ReadLine(const std::string& path) {
@@ -129,7 +137,7 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-bool DeviceRotatesAt(std::uint64_t device, int depth);
+bool DeviceRotatesAt(std::uint64_t device, int depth, int fd);
 
 // `dir` is a block device's folder under /sys/devices.
 bool BlockFolderRotates(std::string dir, int depth) {
@@ -142,7 +150,7 @@ bool BlockFolderRotates(std::string dir, int depth) {
     const std::string backing = ReadLine(dir + "/loop/backing_file");
     if (!backing.empty()) {
         struct stat st {};
-        return ::stat(backing.c_str(), &st) == 0 && DeviceRotatesAt(st.st_dev, depth + 1);
+        return ::stat(backing.c_str(), &st) == 0 && DeviceRotatesAt(st.st_dev, depth + 1, -1);
     }
     if (DIR* slaves = ::opendir((dir + "/slaves").c_str())) {
         bool any = false;
@@ -163,7 +171,7 @@ bool BlockFolderRotates(std::string dir, int depth) {
     return ReadLine(dir + "/queue/rotational") == "1";
 }
 
-bool DeviceRotatesAt(std::uint64_t device, int depth) {
+bool DeviceRotatesAt(std::uint64_t device, int depth, int fd = -1) {
     const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     const std::string dir = RealPath("/sys/dev/block/" + numbers);
     if (!dir.empty()) {
@@ -171,19 +179,20 @@ bool DeviceRotatesAt(std::uint64_t device, int depth) {
     }
     // No block device of that number (btrfs and overlay hand out their own): the source
     // of the mount names the device.
-    const TMountInfo mount = MountOfDevice(device);
+    const TMountInfo mount = MountOf(fd, device);
     struct stat st {};
     if (mount.Source.rfind("/dev/", 0) != 0 || ::stat(mount.Source.c_str(), &st) != 0 ||
         !S_ISBLK(st.st_mode) || st.st_rdev == device) {
         return false;
     }
-    return DeviceRotatesAt(st.st_rdev, depth + 1);
+    return DeviceRotatesAt(st.st_rdev, depth + 1, -1);
 }
 
 } // namespace
 
-bool DeviceRotates(std::uint64_t device) {
-    return DeviceRotatesAt(device, 0);
+bool FolderRotates(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && DeviceRotatesAt(st.st_dev, 0, fd);
 }
 
 bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info) {
@@ -242,7 +251,7 @@ std::unique_ptr<IFolder> TLocalFolder::OpenFolder(std::string_view name) {
 }
 
 bool TLocalFolder::OnRotatingDisk() const {
-    return DeviceRotates(id_.Device);
+    return FolderRotates(fd_.Get());
 }
 
 bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
@@ -310,7 +319,13 @@ bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation
     if (path.empty()) {
         return false;
     }
-    return ReadFileInformation(AT_FDCWD, path.c_str(), info);
+    if (path.size() < PATH_MAX) {
+        return ReadFileInformation(AT_FDCWD, path.c_str(), info);
+    }
+    // Deeper than a path may reach: from its folder, opened a step at a time.
+    std::string name;
+    const TUniqueFd folder = OpenContainingFolder(path, name);
+    return folder && ReadFileInformation(folder.Get(), name.c_str(), info);
 }
 
 bool TLocalFileSystem::CompressFile(const std::string& path) {

@@ -41,11 +41,11 @@ private:
     std::string name_; // NUL-terminated copy of a name for the system calls
 };
 
-// Whether the block device behind the file system of device number `device` rotates:
+// Whether the block device behind the file system of the open folder `fd` rotates:
 // a partition answers for its disk, a loop device for the disk of its backing file, a
 // mapped or RAID device for its parts (any rotating part counts). A file system with no
 // block device (tmpfs, a network share) does not rotate.
-bool DeviceRotates(std::uint64_t device);
+bool FolderRotates(int fd);
 
 class TLocalFileSystem final : public IFileSystem {
 public:
