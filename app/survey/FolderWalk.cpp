@@ -32,6 +32,7 @@ struct TFileRecord {
 struct TNode {
     std::string Prefix;
     std::string Name; // in the parent folder; empty for the first folder
+    int Depth = 0;
     std::shared_ptr<TNode> Parent;
     std::shared_ptr<os::IFolder> ParentFolder; // until this one is filled
     std::atomic<int> State{kUnread};
@@ -51,14 +52,6 @@ struct TNode {
     TNode() = default;
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;
-    ~TNode() {
-        // Let go of the ancestors one by one: a deep tree must not recurse here.
-        std::shared_ptr<TNode> up = std::move(Parent);
-        while (up && up.use_count() == 1) {
-            std::shared_ptr<TNode> next = std::move(up->Parent);
-            up = std::move(next);
-        }
-    }
 
     // Below a folder the walk will not enter: reading it would be wasted.
     bool Abandoned() const {
@@ -150,6 +143,7 @@ public:
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
                 child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
                 child->Name.assign(entry.Name);
+                child->Depth = node->Depth + 1;
                 child->Parent = node;
                 child->ParentFolder = node->Folder;
                 node->Children.push_back(std::move(child));
@@ -166,9 +160,10 @@ public:
     }
 
     void SpawnChildren(TWorkPool& pool, const std::vector<std::shared_ptr<TNode>>& children) {
-        // Newest first on a thread: spawned last, the first subfolder is read next.
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            pool.Spawn([this, &pool, child = *child] { ReadAhead(pool, child); });
+        // Deeper folders first, subfolders in their order: close to the walk's own order,
+        // so what it needs next is mostly read already.
+        for (const std::shared_ptr<TNode>& child : children) {
+            pool.Spawn([this, &pool, child] { ReadAhead(pool, child); }, child->Depth);
         }
     }
 

@@ -1,13 +1,13 @@
 #include "app/survey/WorkPool.h"
 
+#include <QRunnable>
+#include <QThreadPool>
 #include <algorithm>
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
+#include <atomic>
+#include <climits>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #define DORMAVIK_TSAN 1
@@ -18,8 +18,8 @@
 #endif
 
 #ifdef DORMAVIK_TSAN
-// The scheduler library is not built for ThreadSanitizer, so it cannot see that handing a
-// job over orders what comes before with what the job does; these say so.
+// Qt's queue is not built for ThreadSanitizer, so it cannot see that handing a job over
+// orders what comes before with what the job does; these say so.
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 #define DORMAVIK_HANDOVER(address) __tsan_release(address)
@@ -33,26 +33,21 @@ namespace {
 
 constexpr unsigned kMaxThreads = 16;
 
-// The pool whose job this thread runs, so that a job's spawns stay on its thread.
-thread_local const void* tCurrentPool = nullptr;
-
-// The scheduler keeps one thread fewer than the cores by default; a pool may ask for more
-// (up to the pool's limit) without a warning on standard error.
-void AllowEnoughThreads() {
-    static const tbb::global_control allowed(
-        tbb::global_control::max_allowed_parallelism,
-        std::max<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads) + 1);
-}
-
 } // namespace
 
-struct TWorkPool::TImpl {
-    explicit TImpl(unsigned threads)
-        : Arena((AllowEnoughThreads(), static_cast<int>(threads)), 0) {}
-    // No slot is kept for the caller: Spawn returns at once and the threads do the work.
-    tbb::task_arena Arena;
-    tbb::task_group Group;
-    int Finished = 0; // the address orders a job's end with Wait's return
+class TWorkPool::TJob final : public QRunnable {
+public:
+    explicit TJob(std::function<void()> work) : work_(std::move(work)) {}
+
+    void run() override {
+        DORMAVIK_TAKEOVER(this);
+        // Once the work has said it is done, the job may be gone: this frame owns it now.
+        const std::function<void()> work = std::move(work_);
+        work();
+    }
+
+private:
+    std::function<void()> work_;
 };
 
 unsigned TWorkPool::DefaultThreads() {
@@ -60,12 +55,12 @@ unsigned TWorkPool::DefaultThreads() {
 }
 
 TWorkPool::TWorkPool(unsigned threads)
-    : threads_(threads == 0 ? DefaultThreads() : threads),
-      impl_(std::make_unique<TImpl>(threads_)) {}
+    : threads_(threads == 0 ? DefaultThreads() : threads), pool_(std::make_unique<QThreadPool>()) {
+    pool_->setMaxThreadCount(static_cast<int>(threads_));
+}
 
 TWorkPool::~TWorkPool() {
-    impl_->Arena.execute([this] { impl_->Group.wait(); });
-    DORMAVIK_TAKEOVER(&impl_->Finished);
+    pool_->waitForDone();
 }
 
 void TWorkPool::Fail(std::exception_ptr failure) {
@@ -86,65 +81,90 @@ void TWorkPool::Rethrow() {
     }
 }
 
-void TWorkPool::Spawn(std::function<void()> job) {
-    auto shared = std::make_shared<std::function<void()>>(std::move(job));
-    DORMAVIK_HANDOVER(shared.get());
-    auto run = [this, shared] {
-        DORMAVIK_TAKEOVER(shared.get());
-        const void* outer = std::exchange(tCurrentPool, this);
+void TWorkPool::Spawn(std::function<void()> job, int priority) {
+    {
+        const std::lock_guard lock(mutex_);
+        ++pending_;
+    }
+    auto* runnable = new TJob([this, job = std::move(job)]() mutable {
         try {
-            (*shared)();
+            job();
         } catch (...) {
             Fail(std::current_exception());
         }
-        tCurrentPool = outer;
-        DORMAVIK_HANDOVER(&impl_->Finished);
-    };
-    if (tCurrentPool == this) {
-        impl_->Group.run(std::move(run));
-    } else {
-        impl_->Arena.enqueue(impl_->Group.defer(std::move(run)));
-    }
+        // What the job holds goes before Wait can return, not after.
+        job = nullptr;
+        const std::lock_guard lock(mutex_);
+        if (--pending_ == 0) {
+            idle_.notify_all();
+        }
+    });
+    runnable->setAutoDelete(true);
+    DORMAVIK_HANDOVER(runnable);
+    pool_->start(runnable, std::min(priority, INT_MAX - 1)); // Run's helpers go first
 }
 
 void TWorkPool::Wait() {
-    impl_->Arena.execute([this] { impl_->Group.wait(); });
-    DORMAVIK_TAKEOVER(&impl_->Finished);
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
     Rethrow();
 }
 
 void TWorkPool::Run(std::size_t n, const std::function<void(std::size_t)>& job,
                     const std::function<bool()>& cancelled) {
-    if (n == 0) {
-        return;
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto drain = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n || (cancelled && cancelled())) {
+                return;
+            }
+            try {
+                job(i);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+    };
+    // Helpers ahead of every spawned job; the caller drains too.
+    const std::size_t helpers = std::min<std::size_t>(threads_ - 1, n > 0 ? n - 1 : 0);
+    std::vector<std::unique_ptr<TJob>> started;
+    started.reserve(helpers);
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    std::size_t done = 0;
+    for (std::size_t h = 0; h < helpers; ++h) {
+        started.push_back(std::make_unique<TJob>([&] {
+            drain();
+            const std::lock_guard lock(doneMutex);
+            ++done;
+            doneWake.notify_all();
+        }));
+        started.back()->setAutoDelete(false);
+        DORMAVIK_HANDOVER(started.back().get());
+        pool_->start(started.back().get(), INT_MAX);
     }
-    int handover = 0;
-    DORMAVIK_HANDOVER(&handover);
-    impl_->Arena.execute([&] {
-        // Isolated, so that a thread waiting here never picks up a spawned job instead.
-        tbb::this_task_arena::isolate([&] {
-            tbb::task_group_context context;
-            tbb::parallel_for(
-                tbb::blocked_range<std::size_t>(0, n),
-                [&](const tbb::blocked_range<std::size_t>& range) {
-                    DORMAVIK_TAKEOVER(&handover);
-                    const void* outer = std::exchange(tCurrentPool, this);
-                    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        if (cancelled && cancelled()) {
-                            break;
-                        }
-                        try {
-                            job(i);
-                        } catch (...) {
-                            Fail(std::current_exception());
-                        }
-                    }
-                    tCurrentPool = outer;
-                    DORMAVIK_HANDOVER(&impl_->Finished);
-                },
-                context);
-        });
-    });
-    DORMAVIK_TAKEOVER(&impl_->Finished);
-    Rethrow();
+    drain();
+    // A helper that has not begun is not waited for: called from a job, every thread may
+    // be busy.
+    std::size_t taken = 0;
+    for (const std::unique_ptr<TJob>& helper : started) {
+        if (pool_->tryTake(helper.get())) {
+            ++taken;
+        }
+    }
+    {
+        std::unique_lock lock(doneMutex);
+        doneWake.wait(lock, [&] { return done + taken == started.size(); });
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -64,6 +65,46 @@ TEST(WorkPool, SpawnedJobsSpawnMoreAndWaitSeesThemAll) {
     pool.Spawn([&grow] { grow(10); });
     pool.Wait();
     EXPECT_EQ(done.load(), 1023);
+}
+
+TEST(WorkPool, HigherPrioritiesStartFirstAndEqualOnesInTheirOrder) {
+    TWorkPool pool(1);
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    // The one thread is held, so the rest queue up.
+    pool.Spawn([&] {
+        holding = true;
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    while (!holding.load()) {
+        std::this_thread::yield();
+    }
+    const int priorities[] = {0, 2, 1, 2, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        pool.Spawn(
+            [&, i] {
+                const std::lock_guard lock(mutex);
+                order.push_back(i);
+            },
+            priorities[i]);
+    }
+    release = true;
+    pool.Wait();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 5, 0, 4}));
+}
+
+TEST(WorkPool, RunFromInsideAJobOfAFullPoolEnds) {
+    TWorkPool pool(2);
+    std::atomic<int> runs{0};
+    for (int j = 0; j < 2; ++j) {
+        pool.Spawn([&] { pool.Run(50, [&](std::size_t) { ++runs; }); });
+    }
+    pool.Wait();
+    EXPECT_EQ(runs.load(), 100);
 }
 
 TEST(WorkPool, FailuresComeBackAndTheOtherJobsStillRun) {
