@@ -7,7 +7,9 @@
 // oneTBB's task_group (work stealing, each thread's newest job first) and on Qt's
 // QThreadPool (one shared queue, ordered by a priority: one that rises with every spawn,
 // so the newest job goes first there too, or the folder's depth). Prints the median of
-// ROUNDS walks for each.
+// ROUNDS walks for each, and of the same walk on the survey's own pool.
+#include "app/survey/WorkPool.h"
+
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -118,6 +120,19 @@ void QtWalk(int root, int threads, TCounts& counts, bool byDepth) {
     idle.wait(lock, [&] { return pending == 0; });
 }
 
+// The survey's own pool, which keeps QThreadPool's one queue by depth and starts no
+// thread it cannot get.
+void OwnWalk(int root, int threads, TCounts& counts) {
+    TWorkPool pool(static_cast<unsigned>(threads));
+    std::function<void(int, int)> job = [&](int fd, int depth) {
+        ReadFolder(fd, counts, [&](int sub) {
+            pool.Spawn([&job, sub, depth] { job(sub, depth + 1); }, depth + 1);
+        });
+    };
+    pool.Spawn([&job, root] { job(root, 0); }, 0);
+    pool.Wait();
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -134,11 +149,12 @@ int main(int argc, char** argv) {
     const int rounds = std::max(1, std::atoi(argv[2]));
     const tbb::global_control allowed(tbb::global_control::max_allowed_parallelism, threads + 1);
     const char* names[] = {"oneTBB task_group", "QThreadPool, newest first",
-                           "QThreadPool, deepest first"};
-    std::vector<double> times[3];
-    unsigned long long files[3] = {0, 0, 0};
+                           "QThreadPool, deepest first", "TWorkPool, deepest first"};
+    constexpr int kPools = 4;
+    std::vector<double> times[kPools];
+    unsigned long long files[kPools] = {};
     for (int r = 0; r < rounds; ++r) {
-        for (int which = 0; which < 3; ++which) {
+        for (int which = 0; which < kPools; ++which) {
             const int fd = ::open(argv[3], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) {
                 std::perror(argv[3]);
@@ -148,6 +164,8 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             if (which == 0) {
                 TbbWalk(fd, threads, counts);
+            } else if (which == 3) {
+                OwnWalk(fd, threads, counts);
             } else {
                 QtWalk(fd, threads, counts, which == 2);
             }
@@ -157,9 +175,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d threads, median of %d walks of %llu files:\n", threads, rounds, files[0]);
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < kPools; ++which) {
         std::printf("  %-28s %8.1f ms  %5.2fx oneTBB\n", names[which], Median(times[which]) * 1000,
                     Median(times[which]) / Median(times[0]));
     }
-    return files[0] == files[1] && files[0] == files[2] ? 0 : 1;
+    return std::all_of(files, files + kPools, [&](auto f) { return f == files[0]; }) ? 0 : 1;
 }

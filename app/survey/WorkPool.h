@@ -2,19 +2,23 @@
 // later the compression pass's rewrites.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
 
-class QThreadPool;
-
-// At most Threads() threads run the pool's jobs. Jobs are independent and run in any
-// order; a job may spawn more. The first exception a job throws comes back from Wait() or
-// Run(); the other jobs still run (each is its own piece of work). Destroying the pool
-// waits for every job, so no thread outlives what its jobs use.
+// At most Threads() threads run the pool's jobs, started as work comes. Jobs are
+// independent and run in any order; a job may spawn more. The first exception a job
+// throws comes back from Wait() or Run(); the other jobs still run (each is its own piece
+// of work). Where the system has no thread left to start, the jobs run on the thread that
+// waits for them. Destroying the pool waits for every job, so no thread outlives what its
+// jobs use.
 class TWorkPool {
 public:
     // The machine's cores, at most 16.
@@ -28,7 +32,7 @@ public:
 
     unsigned Threads() const { return threads_; }
 
-    // Starts `job` and returns at once; from any thread, also from a running job. Jobs of
+    // Queues `job` and returns at once; from any thread, also from a running job. Jobs of
     // a higher `priority` start first, those of equal priority in the order spawned (a
     // walk gives the depth, and goes on depth first).
     void Spawn(std::function<void()> job, int priority = 0);
@@ -42,14 +46,33 @@ public:
              const std::function<bool()>& cancelled = {});
 
 private:
-    class TJob;
-    void Fail(std::exception_ptr failure);
+    struct TQueued {
+        int Priority;
+        std::uint64_t Sequence;
+        std::function<void()> Job;
+    };
+    struct TLater {
+        bool operator()(const TQueued& a, const TQueued& b) const {
+            return a.Priority < b.Priority || (a.Priority == b.Priority && a.Sequence > b.Sequence);
+        }
+    };
+
+    void Work();
+    // Runs the first queued job; the lock is held on entry and on return.
+    void RunOne(std::unique_lock<std::mutex>& lock);
+    void StartThreadIfNeeded();
     void Rethrow();
 
     const unsigned threads_;
     std::mutex mutex_;
-    std::condition_variable idle_;
-    std::size_t pending_ = 0;
+    std::condition_variable wake_; // a worker: work, or stop
+    std::condition_variable idle_; // Wait: nothing left
+    std::priority_queue<TQueued, std::vector<TQueued>, TLater> queue_;
+    std::uint64_t sequence_ = 0;
+    std::size_t pending_ = 0; // queued and running
+    unsigned waiting_ = 0;    // workers with nothing to do
+    bool noThreads_ = false;  // the system refused one: the waiting thread works
+    bool stop_ = false;
     std::exception_ptr failure_;
-    std::unique_ptr<QThreadPool> pool_; // last: its threads end before the members above go
+    std::vector<std::thread> workers_; // last: joined before the members above go
 };

@@ -7,6 +7,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
 #include "tests/support/TempTree.h"
+#include "tests/survey/InjectedFaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,6 +149,16 @@ TEST(ParallelWalk, RowsAndTheirOrderDoNotDependOnTheThreadCount) {
             ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
         }
     }
+}
+
+TEST(ParallelWalk, WithoutThreadsToStartTheCallerWalksAlone) {
+    test::TTempTree tree;
+    ManyLinks(tree);
+    os::TLocalFileSystem fs;
+    const TScanResult one = Scan(fs, tree.Root(), 1);
+    const test::TRefusedThreads refused;
+    EXPECT_EQ(Scan(fs, tree.Root(), 8).Rows, one.Rows);
+    EXPECT_GE(refused.Refused(), 1);
 }
 
 TEST(ParallelWalk, AFolderReachedTwiceIsEnteredWhereTheOneThreadWalkEntersIt) {
