@@ -33,7 +33,7 @@ struct TNode {
     std::string Prefix;
     std::string Name; // in the parent folder; empty for the first folder
     int Depth = 0;
-    std::shared_ptr<TNode> Parent;
+    std::weak_ptr<TNode> Parent; // weak: a folder holds its subfolders, never the reverse
     std::shared_ptr<os::IFolder> ParentFolder; // until this one is filled
     std::atomic<int> State{kUnread};
     std::atomic<bool> Discarded{false};
@@ -53,10 +53,14 @@ struct TNode {
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;
 
-    // Below a folder the walk will not enter: reading it would be wasted.
+    // Below a folder the walk will not enter: reading it would be wasted. A folder the
+    // walk is done with is gone; above it nothing is known.
     bool Abandoned() const {
-        for (const TNode* node = this; node != nullptr; node = node->Parent.get()) {
-            if (node->Discarded.load(std::memory_order_relaxed)) {
+        if (Discarded.load(std::memory_order_relaxed)) {
+            return true;
+        }
+        for (std::shared_ptr<TNode> up = Parent.lock(); up; up = up->Parent.lock()) {
+            if (up->Discarded.load(std::memory_order_relaxed)) {
                 return true;
             }
         }
@@ -236,7 +240,7 @@ public:
             first = false;
             // Here, in the walk's order, and only here, is a folder entered or not.
             if (!entered.insert(node->Id).second) {
-                node->Discarded.store(true, std::memory_order_relaxed);
+                Discard(*node, true);
                 continue;
             }
             if (!node->Filled) {
@@ -279,12 +283,23 @@ public:
         }
         Stop();
         for (const std::shared_ptr<TNode>& left : stack) {
-            left->Discarded.store(true, std::memory_order_relaxed);
+            Discard(*left, false);
         }
         stack.clear();
     }
 
 private:
+    // The node's subfolders are known once it is read; reading them ahead stops too.
+    // `owned`: this thread has the node's results (it took them, or read it itself).
+    static void Discard(TNode& node, bool owned) {
+        node.Discarded.store(true, std::memory_order_relaxed);
+        if (owned || node.State.load(std::memory_order_acquire) == kDone) {
+            for (const std::shared_ptr<TNode>& child : node.Children) {
+                child->Discarded.store(true, std::memory_order_relaxed);
+            }
+        }
+    }
+
     static os::TFolderEntries& Entries() {
         // Reused folder by folder on each thread: two allocations per thread, not per folder.
         thread_local os::TFolderEntries entries;
