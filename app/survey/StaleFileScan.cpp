@@ -6,8 +6,9 @@
 #include <vector>
 
 TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days,
-                               TSink sink)
-    : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)) {}
+                               TSink sink, TSurveyProgress* progress)
+    : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)),
+      progress_(progress) {}
 
 vcl::TDayNumber TStaleFileScan::UtcDay(std::int64_t secondsSince1970) {
     return vcl::DayNumberFromUnixSeconds(secondsSince1970);
@@ -22,7 +23,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
               [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
                   for (const TWalkedFile& file : files) {
                       if (progress_ != nullptr) {
-                          if (progress_->Cancelled()) {
+                          if (Cancelled()) {
                               return false;
                           }
                           progress_->Examined.fetch_add(1, std::memory_order_relaxed);
@@ -58,6 +59,10 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
     if (progress_ != nullptr) {
         progress_->Listed.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+bool TStaleFileScan::Cancelled() const {
+    return progress_ != nullptr && progress_->Cancelled();
 }
 
 vcl::TDayNumber TStaleFileScan::Today() {

@@ -27,17 +27,19 @@ public:
     using TSink = std::function<void(const TFileFacts&)>;
 
     // `days` is N, read from the day field by the caller. Every listed file goes to `sink`,
-    // in walk order.
-    TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink);
+    // in walk order. A `progress` given counts the files and names each folder read; once
+    // it is cancelled the walk stops at the next entry.
+    TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink,
+                   TSurveyProgress* progress = nullptr);
 
     // Threads that read folders: 0 (the default) chooses one on a rotating disk and the
     // machine's cores (at most 16) elsewhere; 1 reads every folder on the calling thread.
     void SetThreads(unsigned threads) { threads_ = threads; }
     // The thread count of the last SearchFolder.
     unsigned ThreadsUsed() const { return threadsUsed_; }
-    // Counts examined and listed files and names the folder being read; a cancel stops
-    // the walk within an entry, and the rows sent until then are a start of the whole
-    // walk's rows. Must outlive the scan; nullptr for none.
+    // As the constructor's `progress`: counts examined and listed files and names the
+    // folder being read; a cancel stops the walk within an entry, and the rows sent until
+    // then are a start of the whole walk's rows. Must outlive the scan; nullptr for none.
     void SetProgress(TSurveyProgress* progress) { progress_ = progress; }
 
     // Walks the folder named by `folderText`, as typed: a "/" is added unless it ends
@@ -53,15 +55,16 @@ public:
 private:
     void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info);
     vcl::TDayNumber Today();
+    bool Cancelled() const;
 
     os::IFileSystem& fileSystem_;
     os::IClock& clock_;
     long double days_;
     TSink sink_;
+    TSurveyProgress* progress_;
 
     unsigned threads_ = 0;
     unsigned threadsUsed_ = 0;
-    TSurveyProgress* progress_ = nullptr;
     os::TLocalDateTime lastNow_;
     vcl::TDayNumber lastToday_ = 0;
 };
