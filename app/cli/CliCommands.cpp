@@ -5,17 +5,33 @@
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "platform/os/MountFlags.h"
 
 #include <QLocale>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace {
 
 void Complain(std::FILE* err, const std::string& what) {
     std::fprintf(err, "dormavik-cli: %s\n", what.c_str());
+}
+
+// Once per mount and run: on a mount that does not record reads, "not accessed" means
+// "not written".
+void TellOfAccessTimes(const std::string& folder, std::set<std::string>& told, std::FILE* err) {
+    const std::optional<os::TMountFlags> mount = os::MountFlagsOf(folder);
+    if (!mount || mount->RecordsAccessTimes || !told.insert(mount->MountPoint).second) {
+        return;
+    }
+    Complain(err, "the file system mounted at " + mount->MountPoint +
+                      " is mounted noatime and does not record when files are read: the "
+                      "last access shown is the last write (relatime, the default, records "
+                      "reads)");
 }
 
 // Every folder is checked before any is walked, so a mistyped one costs no work.
@@ -36,24 +52,27 @@ bool FoldersReadable(const std::vector<std::string>& folders, os::IFileSystem& f
 
 // The window's scan of one folder into `list`.
 void Survey(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
-            os::IClock& clock, TSurveyProgress& progress, TFileList& list, std::FILE* err) {
-    const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
-    TFileList::TUpdate update(list);
-    TStaleFileScan scan(fileSystem, clock, options.Days,
-                        [&list, &progress](const TFileFacts& facts) {
-                            list.Append(facts);
-                            progress.Listed.fetch_add(1, std::memory_order_relaxed);
-                        });
-    progress.SetCurrent(folder);
-    scan.SearchFolder(folder);
+            os::IClock& clock, TSurveyProgress& progress, TFileList& list,
+            std::set<std::string>& toldMounts, std::FILE* err) {
+    {
+        const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
+        TFileList::TUpdate update(list);
+        TStaleFileScan scan(
+            fileSystem, clock, options.Days,
+            [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
+        scan.SetThreads(options.Threads);
+        scan.SearchFolder(folder);
+    }
+    TellOfAccessTimes(folder, toldMounts, err);
 }
 
 int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
          TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
     TBufferedOutput output(out);
+    std::set<std::string> toldMounts;
     for (const std::string& folder : options.Folders) {
         TFileList list;
-        Survey(folder, options, fileSystem, clock, progress, list, err);
+        Survey(folder, options, fileSystem, clock, progress, list, toldMounts, err);
         // The rows found until a cancel are printed too.
         WriteRows(list, options.Format, output);
         if (!output.Flush()) {
@@ -71,9 +90,10 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
              TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
     // Every folder's rows first, as the window lists before it compresses.
     std::vector<std::unique_ptr<TFileList>> lists;
+    std::set<std::string> toldMounts;
     for (const std::string& folder : options.Folders) {
         lists.push_back(std::make_unique<TFileList>());
-        Survey(folder, options, fileSystem, clock, progress, *lists.back(), err);
+        Survey(folder, options, fileSystem, clock, progress, *lists.back(), toldMounts, err);
         if (progress.Cancelled()) {
             Complain(err, "stopped during the search; nothing was compressed");
             return kExitInterrupted;

@@ -66,13 +66,18 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("list: text (aligned columns), tsv (the list's texts) or json (JSON "
                        "Lines). Default text."),
         QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption threads(
+        {QStringLiteral("t"), QStringLiteral("threads")},
+        QStringLiteral("Read folders (and compress files) on N threads, 1 to 64. Default: the "
+                       "machine's cores, at most 16; one on a rotating disk."),
+        QStringLiteral("N"));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         QStringLiteral("compress: print what would be compressed and its size; change nothing."));
     const QCommandLineOption keepGoing(
         QStringLiteral("keep-going"),
         QStringLiteral("compress: go on after a file that could not be compressed."));
-    parser.addOptions({help, version, days, format, dryRun, keepGoing});
+    parser.addOptions({help, version, days, threads, format, dryRun, keepGoing});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or compress"));
     parser.addPositionalArgument(QStringLiteral("folders"),
                                  QStringLiteral("The folders to survey, with their subfolders."),
@@ -121,6 +126,16 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
     const QString daysText = Local(parser.value(days));
     if (!ReadDayCount(daysText, options.Days)) {
         return usage(QStringLiteral("The day count '%1' is not a number of days.").arg(daysText));
+    }
+    if (parser.isSet(threads)) {
+        bool number = false;
+        const uint count = parser.value(threads).toUInt(&number);
+        if (!number || count < 1 || count > kMaxThreads) {
+            return usage(QStringLiteral("The thread count '%1' is not a number from 1 to %2.")
+                             .arg(Local(parser.value(threads)))
+                             .arg(kMaxThreads));
+        }
+        options.Threads = count;
     }
     if (options.Command == TCliCommand::List) {
         if (parser.isSet(dryRun) || parser.isSet(keepGoing)) {

@@ -10,6 +10,8 @@
 
 enum class TCliCommand { List, Compress };
 
+inline constexpr unsigned kMaxThreads = 64;
+
 struct TCliOptions {
     TCliCommand Command = TCliCommand::List;
     long double Days = 120;
