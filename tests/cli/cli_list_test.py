@@ -7,6 +7,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -71,6 +72,11 @@ class Formats(unittest.TestCase):
         self.assertEqual([line.split(b"\t")[1] for line in lines[:-1]],
                          [os.fsencode(json.loads(j)["folder"]) for j in js.splitlines()])
 
+    def test_rows_do_not_depend_on_the_thread_count(self):
+        outputs = {run("list", "-f", "json", "--threads", n, self.tree.path())[1] for n in
+                   ("1", "8", "64")}
+        self.assertEqual(len(outputs), 1)
+
     def test_text_is_aligned_columns_under_captions(self):
         status, out, err = run("list", self.tree.path())
         self.assertEqual(status, 0, err)
@@ -132,6 +138,28 @@ class Volumes(unittest.TestCase):
                     tree.close()
 
 
+class AccessTimes(unittest.TestCase):
+    """A mount that does not record reads is named once on standard error."""
+
+    def test_noatime_mount_is_named_once_and_relatime_not_at_all(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        for option, told in (("noatime", True), ("relatime", False)):
+            with self.subTest(option), tempfile.TemporaryDirectory() as mnt:
+                subprocess.run(["mount", "-t", "tmpfs", "-o", f"{option},size=8m", "none", mnt],
+                               check=True)
+                try:
+                    for folder in ("a", "b"):
+                        os.mkdir(os.path.join(mnt, folder))
+                    status, _, err = run("list", os.path.join(mnt, "a"), os.path.join(mnt, "b"))
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(err.count(b"noatime"), 1 if told else 0, err)
+                    if told:
+                        self.assertIn(os.fsencode(mnt), err)
+                finally:
+                    subprocess.run(["umount", mnt], check=True)
+
+
 class Statuses(unittest.TestCase):
     def setUp(self):
         self.tree = Tree()
@@ -151,6 +179,9 @@ class Statuses(unittest.TestCase):
             (["list", "--days", "1e3", folder], b"'1e3'"),
             (["compress", "--days", " 5", folder], b"' 5'"),
             (["list", "--format", "xml", folder], b"'xml'"),
+            (["list", "--threads", "0", folder], b"'0'"),
+            (["list", "--threads", "65", folder], b"'65'"),
+            (["compress", "--threads", "two", folder], b"'two'"),
             (["sort", folder], b"'sort'"),
             (["list"], b"No folder"),
             ([], b"No command"),
