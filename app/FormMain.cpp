@@ -117,7 +117,7 @@ void TfrmMain::Design() {
         column->SetCaption(QString::fromLatin1(c.caption));
         column->SetWidth(c.width);
     }
-    FileListView->SetData(std::make_unique<TFileList>());
+    FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
     FileListView->SetReadOnly(true);
     FileListView->SetHotTrack(true);
     FileListView->SetRowSelect(true);
