@@ -60,7 +60,8 @@ public:
     // Opens item index and runs its popup, then the next one the user moves to, until the
     // user closes the menu or chooses a command, which runs once every popup is closed.
     // An item without subitems is a command and runs at once. Does nothing while a popup
-    // loop of this bar already runs, for a hidden or disabled item, or without a menu.
+    // loop of this bar already runs, for a hidden or disabled item, without a menu,
+    // or while the bar is not shown.
     void Open(int index);
 
 private:
