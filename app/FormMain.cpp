@@ -2,6 +2,7 @@
 
 #include "app/FormAbout.h"
 #include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <utility>
 
 using namespace vcl;
 
@@ -55,24 +57,6 @@ std::string PathBytes(const QString& text) {
     const QByteArray bytes = QFile::encodeName(text);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
-// The file system as the compression pass sees it: its requests go through the form's
-// CompressFile.
-class TCompressThroughForm final : public os::IFileSystem {
-public:
-    TCompressThroughForm(TfrmMain& form, os::IFileSystem& fs) : form_(form), fs_(fs) {}
-    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override {
-        return fs_.OpenFolder(path);
-    }
-    bool FileInformation(const std::string& path, os::TFileInformation& info) override {
-        return fs_.FileInformation(path, info);
-    }
-    bool CompressFile(const std::string& path) override { return form_.CompressFile(path); }
-
-private:
-    TfrmMain& form_;
-    os::IFileSystem& fs_;
-};
 
 } // namespace
 
@@ -240,6 +224,14 @@ void TfrmMain::ExamineFile(const std::string& path) {
     scan.ExamineFile(path);
 }
 
+void TfrmMain::SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem) {
+    fileSystem_ = std::move(fileSystem);
+}
+
+void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
+    clock_ = std::move(clock);
+}
+
 bool TfrmMain::CompressFile(const std::string& path) {
     return fileSystem_->CompressFile(path);
 }
@@ -247,9 +239,9 @@ bool TfrmMain::CompressFile(const std::string& path) {
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     Screen->SetCursor(crHourGlass);
     // Each row not marked compressed goes through CompressFile, in list order.
-    TCompressThroughForm through(*this, *fileSystem_);
-    CompressRows(FileList(), through,
-                 [](const TCompressionFailure& failure) { ShowWarningBox(failure.Text()); });
+    CompressRows(
+        FileList(), [this](const std::string& path) { return CompressFile(path); },
+        [](const TCompressionFailure& failure) { ShowWarningBox(failure.Text()); });
 }
 
 void TfrmMain::btnBrowseClick(TObject* /*Sender*/) {

@@ -7,7 +7,8 @@
 // backslash, tab or newline inside a text is written as \\, \t, \n. Names and folders are
 // written as their bytes. With --compress the compression pass follows; the warning of a
 // failure goes to standard error and the exit status is 1.
-#include "app/FunctionLib.h"
+#include "app/core/ModuleStartup.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -103,8 +104,7 @@ int main(int argc, char** argv) {
     }
 
     // The program's start-up: the user's locale, and numeric short dates.
-    vcl::LoadFormatSettings();
-    FunctionLibStartup();
+    StartModules();
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;
@@ -144,12 +144,14 @@ int main(int argc, char** argv) {
     }
 
     if (compress) {
-        const bool ok = CompressRows(list, fileSystem, [](const TCompressionFailure& failure) {
-            TOutput err(stderr);
-            err.Raw(failure.FullPath);
-            err.Raw(TCompressionFailure::kSuffix);
-            err.Raw("\n");
-        });
+        const bool ok = CompressRows(
+            list, [&fileSystem](const std::string& path) { return fileSystem.CompressFile(path); },
+            [](const TCompressionFailure& failure) {
+                TOutput err(stderr);
+                err.Raw(failure.FullPath);
+                err.Raw(TCompressionFailure::kSuffix);
+                err.Raw("\n");
+            });
         if (!ok) {
             return 1;
         }

@@ -4,7 +4,7 @@ QString TCompressionFailure::Text() const {
     return QString::fromUtf8(FullPath) + QLatin1String(kSuffix);
 }
 
-bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
+bool CompressRows(const TFileList& rows, const TCompressOne& compress,
                   const std::function<void(const TCompressionFailure&)>& onFailure) {
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
@@ -14,7 +14,7 @@ bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
             continue;
         }
         std::string path = row.FullPath();
-        if (!fileSystem.CompressFile(path)) {
+        if (!compress(path)) {
             if (onFailure) {
                 onFailure(TCompressionFailure{std::move(path)});
             }

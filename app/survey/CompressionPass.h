@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/survey/FileList.h"
-#include "platform/os/FileSystem.h"
 
 #include <QString>
 #include <functional>
@@ -16,8 +15,11 @@ struct TCompressionFailure {
     static constexpr const char* kSuffix = " Could Not Be Compressed.";
 };
 
-// Goes through the rows in list order and asks for each row whose Compressed text is
-// empty. The first refusal is handed to `onFailure` and ends the pass; files of later rows
-// are not touched. No row is changed. True when no request was refused.
-bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
+// Asks for one file, by its full path, to be kept compressed; true when it is.
+using TCompressOne = std::function<bool(const std::string& fullPath)>;
+
+// Goes through the rows in list order and calls `compress` for each row whose Compressed
+// text is empty. The first refusal is handed to `onFailure` and ends the pass; files of
+// later rows are not touched. No row is changed. True when no request was refused.
+bool CompressRows(const TFileList& rows, const TCompressOne& compress,
                   const std::function<void(const TCompressionFailure&)>& onFailure);

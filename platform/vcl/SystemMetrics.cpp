@@ -1,8 +1,5 @@
 #include "platform/vcl/SystemMetrics.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,14 +13,14 @@ namespace vcl {
 
 namespace {
 
-struct TSysState {
+struct SysState {
     bool loaded = false;
     std::array<TColor, COLOR_ENDCOLORS> colors{};
     bool metricsAvailable = true;
 };
 
-TSysState& State() {
-    static TSysState state;
+SysState& State() {
+    static SysState state;
     return state;
 }
 
@@ -57,7 +54,7 @@ constexpr std::array<TColor, COLOR_ENDCOLORS> kClassic = {
     RGB(255, 255, 225), // tooltip background
 };
 
-void LoadFromPalette(TSysState& s) {
+void LoadFromPalette(SysState& s) {
     s.colors = kClassic;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         s.loaded = true;
@@ -98,16 +95,16 @@ void LoadFromPalette(TSysState& s) {
     s.loaded = true;
 }
 
-void NotifyForms();
+void NotifyListener();
 
 // Hears of palette changes of the running application (a theme change among them).
-class TPaletteWatcher : public QObject {
+class PaletteWatcher : public QObject {
 public:
-    explicit TPaletteWatcher(QObject* app) : QObject(app) { app->installEventFilter(this); }
+    explicit PaletteWatcher(QObject* app) : QObject(app) { app->installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parent() && e->type() == QEvent::ApplicationPaletteChange) {
             State().loaded = false;
-            NotifyForms();
+            NotifyListener();
         }
         return false;
     }
@@ -116,31 +113,28 @@ public:
 void WatchPalette() {
     static QPointer<QObject> watcher;
     if (watcher.isNull() && QCoreApplication::instance() != nullptr) {
-        watcher = new TPaletteWatcher(QCoreApplication::instance());
+        watcher = new PaletteWatcher(QCoreApplication::instance());
     }
 }
 
-TSysState& Loaded() {
+SysState& Loaded() {
     WatchPalette();
-    TSysState& s = State();
+    SysState& s = State();
     if (!s.loaded) {
         LoadFromPalette(s);
     }
     return s;
 }
 
-// Every form hears of the change and its frame is repainted, as the system does after
-// its colours change.
-void NotifyForms() {
-    if (Application == nullptr) {
-        return;
-    }
-    const std::vector<TForm*> forms = Application->Forms();
-    for (TForm* f : forms) {
-        Application->SendMessage(f->Handle(), WM_SYSCOLORCHANGE, 0, 0);
-    }
-    for (TForm* f : Application->Forms()) {
-        f->FrameChanged();
+TSysColorsListener& Listener() {
+    static TSysColorsListener listener;
+    return listener;
+}
+
+void NotifyListener() {
+    // A copy: the listener may replace itself.
+    if (const TSysColorsListener listener = Listener()) {
+        listener();
     }
 }
 
@@ -155,6 +149,10 @@ QFont Capped(QFont f, int maxPixels) {
 
 } // namespace
 
+TSysColorsListener SetSysColorsListener(TSysColorsListener listener) {
+    return std::exchange(Listener(), std::move(listener));
+}
+
 TColor GetSysColor(int index) {
     if (index < 0 || index >= COLOR_ENDCOLORS) {
         return RGB(192, 192, 192);
@@ -167,18 +165,18 @@ QColor GetSysQColor(int index) {
 }
 
 void SetSysColors(std::initializer_list<std::pair<int, TColor>> colors) {
-    TSysState& s = Loaded();
+    SysState& s = Loaded();
     for (const auto& [index, color] : colors) {
         if (index >= 0 && index < COLOR_ENDCOLORS) {
             s.colors[static_cast<size_t>(index)] = color;
         }
     }
-    NotifyForms();
+    NotifyListener();
 }
 
 void ResetSysColors() {
     LoadFromPalette(State());
-    NotifyForms();
+    NotifyListener();
 }
 
 void SystemColorsChanged() {

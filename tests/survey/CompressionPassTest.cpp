@@ -35,6 +35,11 @@ private:
     os::TLocalFileSystem real_;
 };
 
+// The pass's requests, sent to that file system.
+TCompressOne Through(os::IFileSystem& fs) {
+    return [&fs](const std::string& path) { return fs.CompressFile(path); };
+}
+
 // A tree of old files, scanned into a list.
 class CompressionPass : public ::testing::Test {
 protected:
@@ -56,7 +61,7 @@ protected:
     QString Pass() {
         QString warning;
         int warnings = 0;
-        const bool ok = CompressRows(list_, fs_, [&](const TCompressionFailure& failure) {
+        const bool ok = CompressRows(list_, Through(fs_), [&](const TCompressionFailure& failure) {
             warning = failure.Text();
             ++warnings;
         });
@@ -178,10 +183,10 @@ TEST(CompressionPassRows, NothingToAskMeansNothingShown) {
     TFileList list(kUs);
     int warnings = 0;
     const auto onFailure = [&warnings](const TCompressionFailure&) { ++warnings; };
-    EXPECT_TRUE(CompressRows(list, fs, onFailure));
+    EXPECT_TRUE(CompressRows(list, Through(fs), onFailure));
     list.Append(TFileFacts{"/d/", "one", 45000, 1, true});
     list.Append(TFileFacts{"/d/", "two", 45000, 1, true});
-    EXPECT_TRUE(CompressRows(list, fs, onFailure));
+    EXPECT_TRUE(CompressRows(list, Through(fs), onFailure));
     EXPECT_TRUE(fs.CompressionAsked.empty());
     EXPECT_EQ(warnings, 0);
 }
@@ -191,8 +196,8 @@ TEST(CompressionPassRows, WarningKeepsThePathBytes) {
     TFileList list(kUs);
     list.Append(TFileFacts{"/d\xff/", "f", 45000, 1, false});
     std::string path;
-    EXPECT_FALSE(
-        CompressRows(list, fs, [&path](const TCompressionFailure& f) { path = f.FullPath; }));
+    EXPECT_FALSE(CompressRows(list, Through(fs),
+                              [&path](const TCompressionFailure& f) { path = f.FullPath; }));
     EXPECT_EQ(path, "/d\xff/f");
     EXPECT_EQ(fs.CompressionAsked, std::vector<std::string>{"/d\xff/f"});
 }

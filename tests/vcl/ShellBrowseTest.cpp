@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Windows.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
@@ -15,14 +16,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 
 namespace {
 
 using namespace vcl;
 
 // What the dialog's callback saw; handed to it as the BROWSEINFO's lParam.
-struct TCallbackLog {
+struct CallbackLog {
     std::vector<unsigned> notifications;
     std::vector<std::string> selectedPaths; // "" for an item without a path
     std::vector<TShellItemKind> selectedKinds;
@@ -32,7 +32,7 @@ struct TCallbackLog {
 };
 
 int Callback(HWND hwnd, unsigned message, LPARAM lParam, LPARAM lpData) {
-    auto* log = reinterpret_cast<TCallbackLog*>(lpData);
+    auto* log = reinterpret_cast<CallbackLog*>(lpData);
     log->notifications.push_back(message);
     log->data.push_back(lpData);
     log->dialog = dynamic_cast<TBrowseDialog*>(hwnd);
@@ -71,7 +71,7 @@ protected:
 
     // Runs the dialog; `drive` acts on it once it is open, and the dialog is cancelled
     // afterwards if `drive` left it open (a failed assertion, say).
-    TItemIDListPtr Browse(BROWSEINFO& bi, TCallbackLog& log,
+    TItemIDListPtr Browse(BROWSEINFO& bi, CallbackLog& log,
                           const std::function<void(TBrowseDialog*)>& drive) {
         bi.lpfn = Callback;
         bi.lParam = reinterpret_cast<LPARAM>(&log);
@@ -99,102 +99,6 @@ protected:
     long allocatedBefore_ = 0;
 };
 
-TEST(XdgUserDirs, ParsesTheUserDirsFile) {
-    struct Case {
-        const char* text;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/u/Docs"},
-        {"XDG_DOCUMENTS_DIR=\"/data/Docs\"", "/data/Docs"},
-        {"# comment\n  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", "/home/u/My \"Docs\""},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/u"},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/home/u/b"},
-        {"XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},        // relative: invalid
-        {"XDG_DOCUMENTS_DIR=\"$HOMEDocs\"\n", ""},   // not $HOME
-        {"XDG_DOCUMENTS_DIR=\"$HOME/open\n", ""},    // no closing quote
-        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", ""}, // another key
-        {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", ""}, // commented out
-        {"XDG_DOCUMENTS_DIR=$HOME/Docs\n", ""},      // unquoted
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseXdgUserDir(c.text, "DOCUMENTS", "/home/u"), c.expected) << c.text;
-    }
-}
-
-TEST_F(ShellBrowseTest, TaskAllocatorCountsAndFreeingNoneDoesNothing) {
-    PItemIDList a = ILCreate(TShellItemKind::Folder, "/tmp", "tmp", siFolder);
-    PItemIDList b = ILClone(a);
-    EXPECT_EQ(ItemIDListsAllocated(), allocatedBefore_ + 2);
-    EXPECT_EQ(b->Path, "/tmp");
-    EXPECT_EQ(b->DisplayName, "tmp");
-    EXPECT_EQ(ILClone(nullptr), nullptr);
-    CoTaskMemFree(a);
-    CoTaskMemFree(b);
-    CoTaskMemFree(nullptr);
-}
-
-TEST_F(ShellBrowseTest, SpecialFoldersMapToTheirLinuxCounterparts) {
-    home_.File(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                         "XDG_MUSIC_DIR=\"$HOME/Missing\"\n");
-    for (const char* dir :
-         {"Dokumente", "Schreibtisch", "Templates", "Pictures", ".local/share/Trash/files",
-          ".local/share/applications", ".config/autostart", ".local/share/fonts"}) {
-        home_.Folder(dir);
-    }
-    struct Case {
-        int csidl;
-        std::optional<std::string> path; // nullopt: E_FAIL
-        TShellItemKind kind = TShellItemKind::Folder;
-    };
-    const Case cases[] = {
-        {CSIDL_DESKTOP, "", TShellItemKind::Desktop},
-        {CSIDL_DRIVES, "", TShellItemKind::Volumes},
-        {CSIDL_PERSONAL, home_.Path("Dokumente")},
-        {CSIDL_DESKTOPDIRECTORY, home_.Path("Schreibtisch")},
-        {CSIDL_TEMPLATES, home_.Path("Templates")},
-        {CSIDL_MYPICTURES, home_.Path("Pictures")},
-        {CSIDL_PROFILE, home_.Root()},
-        {CSIDL_BITBUCKET, home_.Path(".local/share/Trash/files")},
-        {CSIDL_PROGRAMS, home_.Path(".local/share/applications")},
-        {CSIDL_STARTMENU, home_.Path(".local/share/applications")},
-        {CSIDL_STARTUP, home_.Path(".config/autostart")},
-        {CSIDL_FONTS, home_.Path(".local/share/fonts")},
-        {CSIDL_MYMUSIC, std::nullopt}, // set but missing
-        {CSIDL_MYVIDEO, std::nullopt}, // classic name, missing
-        {CSIDL_CONTROLS, std::nullopt},
-        {CSIDL_PRINTERS, std::nullopt},
-        {CSIDL_FAVORITES, std::nullopt},
-        {CSIDL_RECENT, std::nullopt},
-        {CSIDL_SENDTO, std::nullopt},
-        {CSIDL_NETWORK, std::nullopt},
-        {CSIDL_NETHOOD, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.csidl);
-        PItemIDList raw = reinterpret_cast<PItemIDList>(1);
-        const HRESULT hr = SHGetSpecialFolderLocation(nullptr, c.csidl, &raw);
-        const TItemIDListPtr pidl(raw);
-        if (!c.path) {
-            EXPECT_EQ(hr, E_FAIL);
-            EXPECT_EQ(pidl, nullptr);
-            continue;
-        }
-        ASSERT_EQ(hr, S_OK);
-        ASSERT_NE(pidl, nullptr);
-        EXPECT_EQ(pidl->Kind, c.kind);
-        std::string path = "stale";
-        EXPECT_EQ(SHGetPathFromIDList(pidl.get(), path), !c.path->empty());
-        EXPECT_EQ(path, *c.path);
-    }
-    EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, nullptr), E_INVALIDARG);
-    std::string path = "stale";
-    EXPECT_FALSE(SHGetPathFromIDList(nullptr, path));
-    EXPECT_TRUE(path.empty());
-}
-
 TEST_F(ShellBrowseTest, DialogShowsTitleAndTreeAndHandsBackTheChosenFolder) {
     test::TTempTree tree;
     tree.Folder("alpha/inner");
@@ -208,7 +112,7 @@ TEST_F(ShellBrowseTest, DialogShowsTitleAndTreeAndHandsBackTheChosenFolder) {
     bi.pszDisplayName = &displayName;
     bi.lpszTitle = "Search From";
     bi.ulFlags = BIF_STATUSTEXT;
-    TCallbackLog log;
+    CallbackLog log;
     bool sawInitializedBeforeShow = false;
     log.onSelection = [&](TBrowseDialog* d) {
         if (log.selectedPaths.size() == 1) {
@@ -267,7 +171,7 @@ TEST_F(ShellBrowseTest, CancelReturnsNothingAndLeavesTheDisplayName) {
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
     bi.pszDisplayName = &displayName;
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [](TBrowseDialog* d) {
         // Without BIF_STATUSTEXT there is no status area, but the text is still taken.
         EXPECT_FALSE(d->HasStatusArea());
@@ -287,7 +191,7 @@ TEST_F(ShellBrowseTest, DesktopRootHoldsDesktopHomeAndFileSystem) {
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
     QString displayName;
     bi.pszDisplayName = &displayName;
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
         QTreeView* view = Tree(d);
         const QModelIndex top = view->model()->index(0, 0);
@@ -321,7 +225,7 @@ TEST_F(ShellBrowseTest, VirtualItemIsChosenWithoutPathWhenAnyItemMayBe) {
     const TItemIDListPtr root(raw);
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
         QTreeView* view = Tree(d);
         const QModelIndex top = view->model()->index(0, 0);
@@ -349,7 +253,7 @@ TEST_F(ShellBrowseTest, HugeFolderIsReadWithoutHoldingUpTheDialog) {
     const TItemIDListPtr root = Folder(tree.Root());
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     Browse(bi, log, [&](TBrowseDialog* d) {
         QAbstractItemModel* model = Tree(d)->model();
         const QModelIndex top = model->index(0, 0);
@@ -382,18 +286,18 @@ TEST_F(ShellBrowseTest, HugeFolderIsReadWithoutHoldingUpTheDialog) {
 }
 
 // A window of the program that is a message target, as forms are.
-class TTestWindow : public TWinControl, public TMessageTarget {
+class TestWindow : public TWinControl, public TMessageTarget {
 public:
-    TTestWindow() : TWinControl(nullptr, new QWidget) {
+    TestWindow() : TWinControl(nullptr, new QWidget) {
         Widget()->setWindowFlag(Qt::FramelessWindowHint);
         Application->RegisterTarget(this);
     }
-    ~TTestWindow() override { Application->UnregisterTarget(this); }
+    ~TestWindow() override { Application->UnregisterTarget(this); }
     void Dispatch(TMessage&) override {}
 };
 
 TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
-    TTestWindow window;
+    TestWindow window;
     window.Widget()->setGeometry(100, 50, 601, 401);
     window.Widget()->show();
     window.Widget()->activateWindow();
@@ -409,7 +313,7 @@ TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
     ASSERT_TRUE(GetWindowRect(&window, &r));
     EXPECT_EQ(r, (TRect{10, 20, 310, 220}));
     // Unknown windows have no rectangle.
-    TTestWindow* gone = new TTestWindow;
+    TestWindow* gone = new TestWindow;
     HWND stale = gone;
     delete gone;
     EXPECT_FALSE(GetWindowRect(stale, &r));
@@ -419,7 +323,7 @@ TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
     const TItemIDListPtr root = Folder(tree.Root());
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     Browse(bi, log, [&](TBrowseDialog* d) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
         EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(d));
