@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/survey/FileList.h"
+#include "app/survey/SurveyProgress.h"
 
 #include <QString>
 #include <functional>
@@ -21,5 +22,8 @@ using TCompressOne = std::function<bool(const std::string& fullPath)>;
 // Goes through the rows in list order and calls `compress` for each row whose Compressed
 // text is empty. The first refusal is handed to `onFailure` and ends the pass; files of
 // later rows are not touched. No row is changed. True when no request was refused.
+// A `progress` given counts the files to ask (Total) and those asked (Done) and names the
+// one being asked; once it is cancelled the pass ends before the next file.
 bool CompressRows(const TFileList& rows, const TCompressOne& compress,
-                  const std::function<void(const TCompressionFailure&)>& onFailure);
+                  const std::function<void(const TCompressionFailure&)>& onFailure,
+                  TSurveyProgress* progress = nullptr);
