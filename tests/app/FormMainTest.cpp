@@ -398,6 +398,7 @@ TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {
 
 // The window's list orders names as LC_COLLATE says, unless LC_ALL says otherwise.
 struct TCollationCase {
+    const char* Name;
     const char* Collate;
     const char* All;
     std::vector<QString> Names;
@@ -429,9 +430,10 @@ TEST_P(MainWindowCollationTest, SearchSortsInTheCollationLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, MainWindowCollationTest,
-    ::testing::Values(TCollationCase{"en_US.UTF-8", nullptr, {"a.txt", "B.txt"}},
-                      TCollationCase{"en_US.UTF-8", "C.UTF-8", {"B.txt", "a.txt"}},
-                      TCollationCase{"C.UTF-8", nullptr, {"B.txt", "a.txt"}}));
+    ::testing::Values(TCollationCase{"EnUs", "en_US.UTF-8", nullptr, {"a.txt", "B.txt"}},
+                      TCollationCase{"AllC", "en_US.UTF-8", "C.UTF-8", {"B.txt", "a.txt"}},
+                      TCollationCase{"C", "C.UTF-8", nullptr, {"B.txt", "a.txt"}}),
+    [](const ::testing::TestParamInfo<TCollationCase>& param) { return param.param.Name; });
 
 TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxModally) {
     QString caption;
