@@ -65,9 +65,12 @@ class Formats(unittest.TestCase):
         self.assertEqual(status, 0, err)
         lines = tsv.split(b"\n")
         self.assertEqual(lines[-1], b"")
-        self.assertEqual(lines[0], b"a\\\\b\\nc\t" + self.root + b"sub/\t2/29/20\t\t")
-        self.assertEqual(lines[1], b"b\\tc\t" + self.root + b"\t2/29/20\t7\t")
-        self.assertEqual(lines[4], NON_UTF8 + b"\t" + self.root + b"sub/\t2/29/20\t1\t")
+        # The locale's short date, whichever form the C library gives en_US.
+        date = lines[0].split(b"\t")[2]
+        self.assertRegex(date, rb"^0?2/29/(20)?20$")
+        self.assertEqual(lines[0], b"a\\\\b\\nc\t" + self.root + b"sub/\t" + date + b"\t\t")
+        self.assertEqual(lines[1], b"b\\tc\t" + self.root + b"\t" + date + b"\t7\t")
+        self.assertEqual(lines[4], NON_UTF8 + b"\t" + self.root + b"sub/\t" + date + b"\t1\t")
         _, js, _ = run("list", "--format", "json", self.tree.path())
         self.assertEqual([line.split(b"\t")[1] for line in lines[:-1]],
                          [os.fsencode(json.loads(j)["folder"]) for j in js.splitlines()])
@@ -87,7 +90,7 @@ class Formats(unittest.TestCase):
         # Every date starts in the caption's column, however wide the names before it.
         column = lines[0].index("Last Accessed")
         for line in lines[1:]:
-            self.assertEqual(line[column:column + 7], "2/29/20", line)
+            self.assertRegex(line[column:], r"^0?2/29/(20)?20 ", line)
         self.assertIn("a\\\\b\\nc", lines[1])
         self.assertTrue(lines[2].rstrip().endswith("7 bytes"), lines[2])
 
