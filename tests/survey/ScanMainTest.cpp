@@ -81,12 +81,14 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
     }
     test::TTempTree tree(volume);
     tree.File("only", "x");
-    // Ten days old: listed with a day count of 2, not with "1,5", which reads as 15.
+    // Ten days old: listed with a day count of 2; "1,5" is no number of days here.
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     tree.SetAccessTime("only", now - 10 * 86400);
     const std::string root = "'" + tree.Root() + "'";
     EXPECT_NE(RunScan("--days 2 " + root).Out, "");
-    EXPECT_EQ(RunScan("--days 1,5 " + root).Out, "");
+    const TRun loose = RunScan("--days 1,5 " + root);
+    EXPECT_EQ(loose.Status, 2);
+    EXPECT_EQ(loose.Out, "");
 
     const TRun pass = RunScan("--days 0 --compress " + root);
     EXPECT_EQ(pass.Status, 1);
@@ -94,9 +96,12 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
 }
 
 TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
-    for (const std::string arguments : {"", "--days", "--frobnicate /", "a b"}) {
+    for (const std::string arguments : {"", "--days", "--frobnicate /", "--threads 0 /"}) {
         EXPECT_EQ(RunScan(arguments).Status, 2) << arguments;
     }
+    // It is the command line: several folders are allowed, and one that cannot be read
+    // stops it before any work.
+    EXPECT_EQ(RunScan("/nonexistent-a /nonexistent-b").Status, 3);
 }
 
 } // namespace
