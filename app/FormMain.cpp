@@ -56,24 +56,6 @@ std::string PathBytes(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The file system as the compression pass sees it: its requests go through the form's
-// CompressFile.
-class TCompressThroughForm final : public os::IFileSystem {
-public:
-    TCompressThroughForm(TfrmMain& form, os::IFileSystem& fs) : form_(form), fs_(fs) {}
-    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override {
-        return fs_.OpenFolder(path);
-    }
-    bool FileInformation(const std::string& path, os::TFileInformation& info) override {
-        return fs_.FileInformation(path, info);
-    }
-    bool CompressFile(const std::string& path) override { return form_.CompressFile(path); }
-
-private:
-    TfrmMain& form_;
-    os::IFileSystem& fs_;
-};
-
 } // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner)
@@ -246,10 +228,15 @@ bool TfrmMain::CompressFile(const std::string& path) {
 
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     Screen->SetCursor(crHourGlass);
-    // Each row not marked compressed goes through CompressFile, in list order.
-    TCompressThroughForm through(*this, *fileSystem_);
-    CompressRows(FileList(), through,
-                 [](const TCompressionFailure& failure) { ShowWarningBox(failure.Text()); });
+    // Each row not marked compressed is checked, then rewritten, in list order. The warning
+    // keeps its text and gives the reason under it; a pass without one says what it did.
+    TLocalCompressionTarget target;
+    const TCompressionOutcome outcome = CompressRows(FileList(), target);
+    if (outcome.Failure) {
+        ShowWarningBox(outcome.Failure->Text(), outcome.FailureDetail());
+    } else if (outcome.AskedAnything()) {
+        ShowInfoBox(outcome.Report.Text());
+    }
 }
 
 void TfrmMain::btnBrowseClick(TObject* /*Sender*/) {

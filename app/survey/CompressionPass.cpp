@@ -1,25 +1,220 @@
 #include "app/survey/CompressionPass.h"
 
+#include "platform/os/ExtentState.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <vector>
+
+os::TCompressResult TLocalCompressionTarget::Check(const std::string& path,
+                                                   const os::TFileId* scanned) {
+    return os::CheckCompressible(path, scanned);
+}
+
+os::TCompressResult TLocalCompressionTarget::Compress(const std::string& path,
+                                                      const os::TFileId* scanned) {
+    return os::CompressFile(path, scanned);
+}
+
+bool TLocalCompressionTarget::HeldCompressed(const std::string& path, const os::TFileId& scanned) {
+    os::TExtentState state;
+    return os::ReadCompressedState(path, scanned, state) && state.AllEncoded();
+}
+
+bool TLocalCompressionTarget::VolumeSpace(const std::string& path, os::TVolumeSpace& space) {
+    return os::ReadVolumeSpace(path, space);
+}
+
+bool TLocalCompressionTarget::Sync(const std::string& mountPoint) {
+    return os::SyncFileSystem(mountPoint);
+}
+
 QString TCompressionFailure::Text() const {
     return QString::fromUtf8(FullPath) + QLatin1String(kSuffix);
 }
 
-bool CompressRows(const TFileList& rows, os::IFileSystem& fileSystem,
-                  const std::function<void(const TCompressionFailure&)>& onFailure) {
+QString TCompressionFailure::ReasonText() const {
+    return QString::fromStdString(os::CompressRefusalText(Reason));
+}
+
+QString TCompressionOutcome::FailureDetail(const vcl::TFormatSettings& fs) const {
+    if (!Failure) {
+        return {};
+    }
+    return Failure->ReasonText() + QLatin1Char(' ') + Report.BeforeRefusalText(fs);
+}
+
+namespace {
+
+// One file the pass would rewrite.
+struct TCandidate {
+    const TFileRow* Row;
+    std::string Path;
+    os::TFileId Id;
+    bool KnownId;
+    const os::TFileId* Scanned() const { return KnownId ? &Id : nullptr; }
+};
+
+// The file systems the candidates lie on, in the order they were first met, with their
+// free space before the pass.
+class TVolumes {
+public:
+    void Note(ICompressionTarget& target, const TCandidate& c) {
+        // Rows of one folder, or of one device, lie on one volume; a look per folder or
+        // device is enough.
+        const std::string key =
+            c.KnownId ? "dev:" + std::to_string(c.Id.Device) : "dir:" + c.Row->PathBytes();
+        if (!seen_.emplace(key, 0).second) {
+            return;
+        }
+        os::TVolumeSpace space;
+        if (!target.VolumeSpace(c.Row->PathBytes(), space)) {
+            return;
+        }
+        for (const TSlot& slot : slots_) {
+            if (slot.Space.MountId == space.MountId) {
+                return;
+            }
+        }
+        slots_.push_back(TSlot{space, c.Row->PathBytes()});
+    }
+
+    // Syncs every volume, then reads its free space again.
+    std::vector<TVolumeGain> SyncAndMeasure(ICompressionTarget& target) const {
+        std::vector<TVolumeGain> gains;
+        for (const TSlot& slot : slots_) {
+            const std::string& where =
+                slot.Space.MountPoint.empty() ? slot.Folder : slot.Space.MountPoint;
+            target.Sync(where);
+            os::TVolumeSpace after;
+            if (target.VolumeSpace(slot.Folder, after)) {
+                gains.push_back(TVolumeGain{where, slot.Space.FreeBytes, after.FreeBytes});
+            }
+        }
+        return gains;
+    }
+
+private:
+    struct TSlot {
+        os::TVolumeSpace Space;
+        std::string Folder;
+    };
+    std::map<std::string, int> seen_;
+    std::vector<TSlot> slots_;
+};
+
+} // namespace
+
+TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& target,
+                                 const TCompressionOptions& options) {
+    TCompressionOutcome outcome;
+    TCompressionReport& report = outcome.Report;
+    TSurveyProgress* progress = options.Progress;
+
+    std::vector<TCandidate> candidates;
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
         const TFileRow& row = rows.Row(i);
         // The decision reads the row's text, as the user saw it after the scan.
         if (!row.Compressed().isEmpty()) {
+            ++report.AlreadyFiles;
+            report.AlreadyBytes += row.SizeInBytes();
             continue;
         }
-        std::string path = row.FullPath();
-        if (!fileSystem.CompressFile(path)) {
-            if (onFailure) {
-                onFailure(TCompressionFailure{std::move(path)});
-            }
-            return false;
+        const os::TFileId id = row.Id();
+        candidates.push_back(TCandidate{&row, row.FullPath(), id, id != os::TFileId{}});
+    }
+    if (candidates.empty()) {
+        return outcome;
+    }
+
+    // Every file is checked, in list order, before any is rewritten, so that the first
+    // refusal is found before anything after it is touched.
+    std::size_t planned = candidates.size();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const TCandidate& c = candidates[i];
+        if (progress != nullptr) {
+            progress->SetCurrent(c.Path);
+        }
+        const os::TCompressResult checked = target.Check(c.Path, c.Scanned());
+        if (!checked.Ok()) {
+            outcome.Failure = TCompressionFailure{c.Path, checked};
+            planned = i;
+            break;
         }
     }
-    return true;
+    report.PlannedFiles = planned;
+
+    TVolumes volumes;
+    for (std::size_t i = 0; i < planned; ++i) {
+        volumes.Note(target, candidates[i]);
+    }
+
+    // The rewrites. A failure or a cancel keeps further files from starting; files already
+    // started finish.
+    enum class TState : unsigned char { sNotStarted, sRewritten, sFailed };
+    std::vector<TState> states(planned, TState::sNotStarted);
+    std::vector<os::TCompressResult> results(planned);
+    std::atomic<bool> stop{false};
+    if (progress != nullptr) {
+        progress->Total.store(planned);
+    }
+    const auto rewrite = [&](std::size_t i) {
+        if (stop.load(std::memory_order_relaxed) ||
+            (progress != nullptr && progress->Cancelled())) {
+            return;
+        }
+        const TCandidate& c = candidates[i];
+        if (progress != nullptr) {
+            progress->SetCurrent(c.Path);
+        }
+        results[i] = target.Compress(c.Path, c.Scanned());
+        if (results[i].Ok()) {
+            states[i] = TState::sRewritten;
+        } else {
+            states[i] = TState::sFailed;
+            stop.store(true, std::memory_order_relaxed);
+        }
+        if (progress != nullptr) {
+            progress->BytesDone.fetch_add(c.Row->SizeInBytes());
+            progress->Done.fetch_add(1);
+        }
+    };
+    if (options.ParallelFor) {
+        options.ParallelFor(planned, rewrite);
+    } else {
+        for (std::size_t i = 0; i < planned; ++i) {
+            rewrite(i);
+        }
+    }
+
+    for (std::size_t i = 0; i < planned; ++i) {
+        if (states[i] == TState::sFailed) {
+            // The first failed rewrite in list order comes before any refusal found later.
+            outcome.Failure = TCompressionFailure{candidates[i].Path, results[i]};
+            break;
+        }
+    }
+    report.Cancelled = !outcome.Failure && progress != nullptr && progress->Cancelled() &&
+                       std::find(states.begin(), states.end(), TState::sNotStarted) != states.end();
+
+    // One sync per file system makes the rewrites final; only then do the extents and the
+    // free space say what the rewrite did.
+    report.Volumes = volumes.SyncAndMeasure(target);
+    for (std::size_t i = 0; i < planned; ++i) {
+        if (states[i] != TState::sRewritten) {
+            continue;
+        }
+        const TCandidate& c = candidates[i];
+        const std::uint64_t bytes = c.Row->SizeInBytes();
+        if (c.KnownId && target.HeldCompressed(c.Path, c.Id)) {
+            ++report.CompressedFiles;
+            report.CompressedBytes += bytes;
+        } else {
+            ++report.UnchangedFiles;
+            report.UnchangedBytes += bytes;
+        }
+    }
+    return outcome;
 }

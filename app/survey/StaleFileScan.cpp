@@ -91,7 +91,7 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
     if (!(static_cast<long double>(today) - days_ > static_cast<long double>(lastAccess))) {
         return;
     }
-    sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed});
+    sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed, info.Id});
 }
 
 vcl::TDayNumber TStaleFileScan::Today() {

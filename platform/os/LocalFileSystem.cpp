@@ -1,6 +1,7 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/ExtentState.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -48,7 +49,8 @@ std::uint32_t FullAttributes(int folderFd, const char* name) {
 
 } // namespace
 
-bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info) {
+bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info,
+                         const TFolderVolume* volume) {
     struct statx stx {};
     const unsigned wanted = STATX_TYPE | STATX_ATIME | STATX_SIZE | STATX_INO;
     if (::statx(folderFd, name, AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, wanted, &stx) != 0) {
@@ -64,6 +66,12 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info)
     info.Size = stx.stx_size;
     info.Compressed = (stx.stx_attributes_mask & stx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
     info.Id = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    // The compress flag tells how future writes are stored; the extents tell how the data
+    // is. Only btrfs files pay for the look.
+    const bool sameVolume = volume != nullptr && volume->Device == info.Id.Device;
+    if (S_ISREG(stx.stx_mode) && (!sameVolume || volume->Btrfs)) {
+        info.Compressed = HeldCompressed(folderFd, name, info.Id, info.Compressed, sameVolume);
+    }
     return true;
 }
 
@@ -76,8 +84,9 @@ std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
     if (::fstat(fd.Get(), &st) != 0) {
         return nullptr;
     }
+    const TFolderVolume volume{st.st_dev, OnBtrfs(fd.Get())};
     return std::unique_ptr<TLocalFolder>(
-        new TLocalFolder(std::move(fd), TFileId{st.st_dev, st.st_ino}));
+        new TLocalFolder(std::move(fd), TFileId{st.st_dev, st.st_ino}, volume));
 }
 
 bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
@@ -134,7 +143,7 @@ bool TLocalFolder::FileInformation(std::string_view name, TFileInformation& info
         return false;
     }
     name_.assign(name);
-    return ReadFileInformation(fd_.Get(), name_.c_str(), info);
+    return ReadFileInformation(fd_.Get(), name_.c_str(), info, &volume_);
 }
 
 std::unique_ptr<IFolder> TLocalFileSystem::OpenFolder(const std::string& path) {
@@ -149,7 +158,7 @@ bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation
 }
 
 bool TLocalFileSystem::CompressFile(const std::string& path) {
-    return os::CompressFile(path);
+    return os::CompressFile(path).Ok();
 }
 
 } // namespace os

@@ -6,9 +6,18 @@
 
 namespace os {
 
+// The file system of a folder, looked up once for all of its files.
+struct TFolderVolume {
+    std::uint64_t Device = 0;
+    bool Btrfs = false;
+};
+
 // Information on `name` relative to the open folder `folderFd` (or AT_FDCWD for a path):
-// one statx, following links, reading only metadata, so no access time changes.
-bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info);
+// one statx, following links, reading only metadata, so no access time changes. On btrfs
+// the extent map tells whether a regular file is held compressed. `volume` is the folder's,
+// when known.
+bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info,
+                         const TFolderVolume* volume = nullptr);
 
 class TLocalFolder final : public IFolder {
 public:
@@ -20,10 +29,12 @@ public:
     bool FileInformation(std::string_view name, TFileInformation& info) override;
 
 private:
-    TLocalFolder(TUniqueFd fd, TFileId id) : fd_(std::move(fd)), id_(id) {}
+    TLocalFolder(TUniqueFd fd, TFileId id, TFolderVolume volume)
+        : fd_(std::move(fd)), id_(id), volume_(volume) {}
 
     TUniqueFd fd_;
     TFileId id_;
+    TFolderVolume volume_;
     bool read_ = false;
     std::string name_; // NUL-terminated copy of a name for the system calls
 };

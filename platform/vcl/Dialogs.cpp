@@ -78,7 +78,8 @@ QString MessageDlgCaption(TMsgDlgType type) {
 }
 
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const QString& msg,
-                                                 TMsgDlgType type, TMsgDlgButtons buttons) {
+                                                 TMsgDlgType type, TMsgDlgButtons buttons,
+                                                 const QString& detail) {
     // No parent: the caller owns the box alone, whatever happens to the windows meanwhile.
     auto box = std::make_unique<QMessageBox>();
     box->setWindowModality(Qt::ApplicationModal);
@@ -86,6 +87,10 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const Q
     box->setWindowTitle(caption);
     box->setText(msg);
     box->setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty()) {
+        // Plain text like the text above it: a file name is never read as markup.
+        box->setInformativeText(detail.toHtmlEscaped());
+    }
     if (buttons == 0) {
         buttons = mbOK;
     }
@@ -127,11 +132,12 @@ TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons but
 }
 
 TModalResult MessageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
-                        TMsgDlgButtons buttons) {
+                        TMsgDlgButtons buttons, const QString& detail) {
     if (MessageDlgHook) {
-        return MessageDlgHook(TMessageDlgRequest{caption, msg, type, buttons});
+        return MessageDlgHook(TMessageDlgRequest{caption, msg, type, buttons, detail});
     }
-    const std::unique_ptr<QMessageBox> box = CreateMessageDialog(caption, msg, type, buttons);
+    const std::unique_ptr<QMessageBox> box =
+        CreateMessageDialog(caption, msg, type, buttons, detail);
     box->exec();
     return MessageDlgResult(*box);
 }

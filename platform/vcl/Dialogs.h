@@ -50,6 +50,7 @@ struct TMessageDlgRequest {
     QString Text;
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
+    QString Detail; // the informative line under the text; empty for none
 };
 
 // Tests answer message boxes instead of a person: while set, MessageDlg calls it at the
@@ -63,8 +64,10 @@ QString MessageDlgCaption(TMsgDlgType type);
 // Builds, without showing it, the box MessageDlg shows: the kind's icon and the buttons
 // (none given means OK), each answering its modal result; the first in the order of the
 // flags above is the default, Cancel (else No) answers Escape, and so does a lone button.
+// A detail, when given, is the informative line under the text.
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const QString& msg,
-                                                 TMsgDlgType type, TMsgDlgButtons buttons);
+                                                 TMsgDlgType type, TMsgDlgButtons buttons,
+                                                 const QString& detail = {});
 // The modal result of the button the user pressed on a box from CreateMessageDialog;
 // mrCancel when it was closed without one.
 TModalResult MessageDlgResult(const QMessageBox& box);
@@ -72,6 +75,6 @@ TModalResult MessageDlgResult(const QMessageBox& box);
 // Shows a modal message box, application-wide, and waits for the answer.
 TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
 TModalResult MessageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
-                        TMsgDlgButtons buttons);
+                        TMsgDlgButtons buttons, const QString& detail = {});
 
 } // namespace vcl
