@@ -6,7 +6,8 @@
 // list in its order, one row per line, the five column texts separated by tabs; a
 // backslash, tab or newline inside a text is written as \\, \t, \n. Names and folders are
 // written as their bytes. With --compress the compression pass follows; the warning of a
-// failure goes to standard error and the exit status is 1.
+// failure and its reason go to standard error and the exit status is 1; otherwise the
+// pass's report goes there.
 #include "app/FunctionLib.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
@@ -144,14 +145,20 @@ int main(int argc, char** argv) {
     }
 
     if (compress) {
-        const bool ok = CompressRows(list, fileSystem, [](const TCompressionFailure& failure) {
-            TOutput err(stderr);
-            err.Raw(failure.FullPath);
+        TLocalCompressionTarget target;
+        const TCompressionOutcome outcome = CompressRows(list, target);
+        TOutput err(stderr);
+        if (outcome.Failure) {
+            err.Raw(outcome.Failure->FullPath);
             err.Raw(TCompressionFailure::kSuffix);
             err.Raw("\n");
-        });
-        if (!ok) {
+            err.Escaped(outcome.FailureDetail());
+            err.Raw("\n");
             return 1;
+        }
+        if (outcome.AskedAnything()) {
+            err.Escaped(outcome.Report.Text());
+            err.Raw("\n");
         }
     }
     return 0;

@@ -77,6 +77,10 @@ public:
                 return;
             }
         }
+        // Writes still pending are not yet counted in the free space; settle them first, so
+        // that the difference is the pass's own.
+        target.Sync(space.MountPoint.empty() ? c.Row->PathBytes() : space.MountPoint);
+        target.VolumeSpace(c.Row->PathBytes(), space);
         slots_.push_back(TSlot{space, c.Row->PathBytes()});
     }
 

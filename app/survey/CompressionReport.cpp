@@ -77,10 +77,5 @@ QString TCompressionReport::BeforeRefusalText(const vcl::TFormatSettings& fs) co
                QStringLiteral(" compressed before it (") +
                FormatByteSize(CompressedBytes + UnchangedBytes, fs) + QStringLiteral(").");
     }
-    for (const TVolumeGain& volume : Volumes) {
-        if (n > 0) {
-            text += QLatin1Char(' ') + SpaceSentence(volume, fs);
-        }
-    }
     return text;
 }

@@ -37,7 +37,7 @@ struct TCompressionReport {
     // (80.9 MB). Free space on /home grew by 75.0 MB."
     QString Text(const vcl::TFormatSettings& fs = vcl::FormatSettings) const;
     // What was done before a refusal, for the warning's detail line, e.g. "3 files were
-    // compressed before it."
+    // compressed before it (12.0 MB)."
     QString BeforeRefusalText(const vcl::TFormatSettings& fs = vcl::FormatSettings) const;
 };
 

@@ -12,6 +12,11 @@
 // What the walk learnt of one file that passed the age test. The views last for the call
 // that receives them only.
 struct TFileFacts {
+    TFileFacts(std::string_view path, std::string_view name, vcl::TDayNumber lastAccessDay,
+               std::uint64_t size, bool compressed, os::TFileId id = {})
+        : Path(path), Name(name), LastAccessDay(lastAccessDay), Size(size), Compressed(compressed),
+          Id(id) {}
+
     std::string_view Path;             // the folder as the walk built it, ending with "/"
     std::string_view Name;             // the entry's name, no folder part
     vcl::TDayNumber LastAccessDay = 0; // UTC calendar day of the last access

@@ -88,6 +88,37 @@ TReadOnlyBind::~TReadOnlyBind() {
     }
 }
 
+TLoopBtrfs::TLoopBtrfs(const std::string& size) {
+    if (::geteuid() != 0) {
+        error_ = "a loop volume needs root";
+        return;
+    }
+    char pattern[] = "/tmp/dormavik-loop.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        error_ = std::string("mkdtemp: ") + std::strerror(errno);
+        return;
+    }
+    work_ = pattern;
+    dir_ = work_ + "/mnt";
+    const std::string image = work_ + "/btrfs.img";
+    if (RunCommand("truncate -s " + size + " " + Quoted(image) + " && mkfs.btrfs -q -f " +
+                   Quoted(image) + " >/dev/null 2>&1 && mkdir " + Quoted(dir_) +
+                   " && mount -o loop " + Quoted(image) + " " + Quoted(dir_)) != 0) {
+        error_ = "could not make and mount a btrfs loop image in " + work_;
+        return;
+    }
+    mounted_ = true;
+}
+
+TLoopBtrfs::~TLoopBtrfs() {
+    if (mounted_ && ::umount2(dir_.c_str(), 0) != 0) {
+        ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    if (!work_.empty()) {
+        RunCommand("rm -rf " + Quoted(work_));
+    }
+}
+
 bool Reflink(const std::string& source, const std::string& copy) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -42,6 +42,25 @@ private:
     bool mounted_ = false;
 };
 
+// A btrfs volume of its own in a sparse loop image, for measures no other test may disturb
+// (free space). Unmounted and removed when this object goes. Needs root.
+class TLoopBtrfs {
+public:
+    explicit TLoopBtrfs(const std::string& size = "512M");
+    ~TLoopBtrfs();
+    TLoopBtrfs(const TLoopBtrfs&) = delete;
+    TLoopBtrfs& operator=(const TLoopBtrfs&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Dir() const { return dir_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string work_;
+    std::string dir_;
+    std::string error_;
+    bool mounted_ = false;
+};
+
 // A copy that shares every extent of `source` (FICLONE); false when refused.
 bool Reflink(const std::string& source, const std::string& copy);
 
