@@ -167,6 +167,16 @@ TEST_F(MessageBoxTest, WarningBoxBeepsThenShowsUnderTheArrow) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
+TEST_F(MessageBoxTest, WarningBoxCarriesItsDetail) {
+    ShowWarningBox("/data/a.txt Could Not Be Compressed.", "You may not change it.");
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].what, "beep 30");
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].Caption, "Warning");
+    EXPECT_EQ(requests_[0].Text, "/data/a.txt Could Not Be Compressed.");
+    EXPECT_EQ(requests_[0].Detail, "You may not change it.");
+}
+
 TEST_F(MessageBoxTest, InfoBoxBeepsThenShowsInformation) {
     ShowInfoBox("Done.");
     ASSERT_EQ(events_.size(), 2u);

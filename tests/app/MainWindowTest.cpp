@@ -370,9 +370,14 @@ protected:
         }
         tree_ = std::make_unique<test::TTempTree>(test::BtrfsDir());
     }
+    // Flagged, and the whole data held compressed: a single encoded extent is not enough.
     static bool Compressed(const std::string& path) {
         const auto flags = test::InodeFlags(path);
-        return flags && (*flags & FS_COMPR_FL) != 0;
+        if (!flags || (*flags & FS_COMPR_FL) == 0) {
+            return false;
+        }
+        const test::TExtentReport extents = test::Extents(path);
+        return extents.Extents > 0 && extents.Encoded == extents.Extents;
     }
     std::unique_ptr<test::TTempTree> tree_;
 };
@@ -394,7 +399,12 @@ TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) 
 
     Click(form_->btnCopress);
     EXPECT_EQ(Screen->Cursor(), crHourGlass);
-    EXPECT_TRUE(boxes_.empty());
+    // The pass says what it did.
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Caption, "Information");
+    EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_TRUE(boxes_[0].Text.startsWith("Compressed 3 files (786.4 KB). Free space on "))
+        << boxes_[0].Text.toStdString();
     // The rows are not changed by the pass; the next scan sees the compression.
     EXPECT_EQ(Row(0)[4], "");
     Click(form_->btnSearch);
@@ -406,16 +416,17 @@ TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) 
     for (const char* f : {"b.txt", "sub/a.txt", "sub/c.txt"}) {
         SCOPED_TRACE(f);
         EXPECT_TRUE(Compressed(tree_->Path(f)));
-        EXPECT_GT(test::Extents(tree_->Path(f)).Encoded, 0);
         EXPECT_EQ(test::ReadAll(tree_->Path(f)), text);
     }
     EXPECT_FALSE(Compressed(tree_->Path("fresh.txt")));
 }
 
 TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
-    Aged(*tree_, "a.txt", 300, "aaaa");
-    Aged(*tree_, "b.txt", 300, "bbbb");
-    Aged(*tree_, "c.txt", 300, "cccc");
+    // Large enough to compress: a few bytes stay inline, as they are.
+    const std::string text = test::CompressibleText(64 * 1024);
+    Aged(*tree_, "a.txt", 300, text);
+    Aged(*tree_, "b.txt", 300, text);
+    Aged(*tree_, "c.txt", 300, text);
     form_->eSearch->SetText(Text(tree_->Root()));
     Click(form_->btnSearch);
     ASSERT_EQ(form_->FileListView->ItemCount(), 3);
@@ -427,6 +438,9 @@ TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
     EXPECT_EQ(boxes_[0].Caption, "Warning");
     EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtWarning);
     EXPECT_EQ(boxes_[0].Text, Text(tree_->Path("b.txt")) + " Could Not Be Compressed.");
+    EXPECT_EQ(boxes_[0].Detail,
+              "It was deleted or moved after the search. 1 file was compressed before it "
+              "(65.5 KB).");
     EXPECT_TRUE(Compressed(tree_->Path("a.txt")));
     EXPECT_FALSE(Compressed(tree_->Path("c.txt"))) << "rows after the failure are not visited";
     EXPECT_EQ(form_->FileListView->ItemCount(), 3);
@@ -445,6 +459,8 @@ TEST_F(MainWindowTest, CompressOnAVolumeWithoutCompressionWarnsAtTheFirstRow) {
     Click(form_->btnCopress);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].Text, Text(tree.Path("one.txt")) + " Could Not Be Compressed.");
+    EXPECT_EQ(boxes_[0].Detail, "The file system does not compress files (only btrfs does). No "
+                                "file was compressed before it.");
 }
 
 } // namespace

@@ -81,6 +81,13 @@ TEST(Dialogs, CaptionsAndIconsPerKind) {
     }
 }
 
+TEST(Dialogs, DetailIsTheInformativeLineInPlainText) {
+    const auto plain = CreateMessageDialog("c", "t", TMsgDlgType::mtWarning, mbOK);
+    EXPECT_EQ(plain->informativeText(), "");
+    const auto box = CreateMessageDialog("c", "t", TMsgDlgType::mtWarning, mbOK, "a <b>b</b> & c");
+    EXPECT_EQ(box->informativeText(), "a &lt;b&gt;b&lt;/b&gt; &amp; c");
+}
+
 TEST(Dialogs, ButtonsWithDefaultAndEscape) {
     const auto box =
         CreateMessageDialog("c", "t", TMsgDlgType::mtConfirmation, mbCancel | mbNo | mbYes);
