@@ -87,7 +87,9 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
 
     const TRun pass = RunScan("--days 0 --compress " + root);
     EXPECT_EQ(pass.Status, 1);
-    EXPECT_EQ(pass.Err, tree.Path("only") + " Could Not Be Compressed.\n");
+    EXPECT_EQ(pass.Err, tree.Path("only") +
+                            " Could Not Be Compressed.\nThe file system does not compress files "
+                            "(only btrfs does). No file was compressed before it.\n");
 }
 
 TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
