@@ -2,6 +2,7 @@
 
 #include "app/FormAbout.h"
 #include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <utility>
 
 using namespace vcl;
 
@@ -220,6 +222,14 @@ void TfrmMain::ExamineFile(const std::string& path) {
     TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
                         [&list](const TFileFacts& facts) { list.Append(facts); });
     scan.ExamineFile(path);
+}
+
+void TfrmMain::SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem) {
+    fileSystem_ = std::move(fileSystem);
+}
+
+void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
+    clock_ = std::move(clock);
 }
 
 bool TfrmMain::CompressFile(const std::string& path) {

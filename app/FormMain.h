@@ -72,12 +72,19 @@ public:
     // Walks the folder (with or without a trailing "/") and all its subfolders, listing
     // every file older than the day count of eDays.
     void SearchFolder(const QString& folderText);
-    // Lists the one file at `path` when it is older than the day count.
+    // Lists the one file at `path` when it is older than the day count. The walk tests its
+    // files inside the survey (it reads their facts with the folder); this is the same test
+    // for a file named alone, which is how it is checked on the window.
     void ExamineFile(const std::string& path);
     // Asks the file system to keep the file compressed; true when it has.
     bool CompressFile(const std::string& path);
     // Removes every row of FileListView.
     void ClearFileList();
+
+    // Where the survey reads files and "today", and sends its compression requests: the
+    // local file system and the machine's local clock until replaced.
+    void SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem);
+    void SetClock(std::unique_ptr<os::IClock> clock);
 
     // The rows FileListView shows.
     TFileList& FileList() const;

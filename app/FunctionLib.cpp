@@ -5,30 +5,20 @@
 namespace {
 
 // Puts the screen cursor back when the box is done with, also when showing it fails.
-class TCursorRestorer {
+class CursorRestorer {
 public:
-    TCursorRestorer() : saved_(vcl::Screen != nullptr ? vcl::Screen->Cursor() : vcl::crDefault) {}
-    ~TCursorRestorer() {
+    CursorRestorer() : saved_(vcl::Screen != nullptr ? vcl::Screen->Cursor() : vcl::crDefault) {}
+    ~CursorRestorer() {
         if (vcl::Screen != nullptr) {
             vcl::Screen->SetCursor(saved_);
         }
     }
-    TCursorRestorer(const TCursorRestorer&) = delete;
-    TCursorRestorer& operator=(const TCursorRestorer&) = delete;
+    CursorRestorer(const CursorRestorer&) = delete;
+    CursorRestorer& operator=(const CursorRestorer&) = delete;
 
 private:
     vcl::TCursor saved_;
 };
-
-QString asciiUpper(const QString& s) {
-    QString out = s;
-    for (QChar& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = QChar(c.unicode() - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -37,7 +27,7 @@ void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType) {
 }
 
 void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType, const QString& Detail) {
-    const TCursorRestorer restorer;
+    const CursorRestorer restorer;
     if (vcl::Screen != nullptr) {
         vcl::Screen->SetCursor(vcl::crDefault);
     }
@@ -56,39 +46,4 @@ void ShowWarningBox(const QString& Text, const QString& Detail) {
 void ShowInfoBox(const QString& Text) {
     vcl::MessageBeep(vcl::MB_ICONINFORMATION);
     ShowMessageBox(Text, vcl::TMsgDlgType::mtInformation);
-}
-
-long double NumberFromText(const QString& Text, const vcl::TFormatSettings& fs) {
-    if (Text.isEmpty()) {
-        return 0;
-    }
-    QString filtered;
-    for (QChar c : Text) {
-        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-            filtered += c;
-        }
-    }
-    long double value = 0;
-    if (!vcl::TryStrToFloat(filtered, value, fs)) {
-        return 0;
-    }
-    return value;
-}
-
-long double NumberFromText(const QString& Text) {
-    return NumberFromText(Text, vcl::FormatSettings);
-}
-
-QString ChooseText(bool Flag, const QString& TrueText, const QString& FalseText) {
-    return Flag ? TrueText : FalseText;
-}
-
-void ForceNumericShortDate(vcl::TFormatSettings& fs) {
-    if (asciiUpper(fs.ShortDateFormat).contains("MMM")) {
-        fs.ShortDateFormat = "dd/mm/yyyy";
-    }
-}
-
-void FunctionLibStartup() {
-    ForceNumericShortDate(vcl::FormatSettings);
 }

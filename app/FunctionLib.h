@@ -1,8 +1,7 @@
-// Small routines the file survey shares: message boxes that behave under the busy cursor,
-// a lenient number reader, a two-way text choice, and the start-up date format rule.
+// The window program's message boxes, which behave under the busy cursor. The number
+// reader and the start-up date rule are Qt Core only: app/core/TextRules.h.
 #pragma once
 
-#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QString>
@@ -19,18 +18,3 @@ void ShowWarningBox(const QString& Text);
 void ShowWarningBox(const QString& Text, const QString& Detail);
 // The information beep, then an information box captioned "Information".
 void ShowInfoBox(const QString& Text);
-
-// Reads a number out of free text: keeps only "-", "." and the digits, then converts
-// strictly with the decimal separator of fs. Never fails: 0 for anything unreadable.
-long double NumberFromText(const QString& Text, const vcl::TFormatSettings& fs);
-long double NumberFromText(const QString& Text);
-
-// TrueText when Flag is set, else FalseText.
-QString ChooseText(bool Flag, const QString& TrueText, const QString& FalseText);
-
-// A short date format that names the month (upper-cased it holds "MMM") becomes
-// "dd/mm/yyyy"; a numeric one stays as it is.
-void ForceNumericShortDate(vcl::TFormatSettings& fs);
-// The module's start-up: the rule above on vcl::FormatSettings. Runs once, after the
-// locale's formats are loaded and before the application is initialised.
-void FunctionLibStartup();

@@ -2,10 +2,9 @@
 
 #include "app/AppIcon.h"
 #include "app/FormMain.h"
-#include "app/FunctionLib.h"
+#include "app/core/ModuleStartup.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/rtl/Registry.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 
 #include <X11/Xlib.h>
@@ -91,10 +90,9 @@ std::string NoDisplayMessage(const TDisplayEnvironment& env,
 }
 
 int RunDormavik() {
-    // The modules' start-ups, before any window: the locale's formats, the rule that
-    // makes short dates numeric, and the one registry object the forms share.
-    vcl::LoadFormatSettings();
-    FunctionLibStartup();
+    // The modules' start-ups, before any window: the locale's formats and the rule that
+    // makes short dates numeric, then the one registry object the forms share.
+    StartModules();
     // The per-user store the placement lives in: ~/.config/Tarnwell/Dormavik/.
     vcl::TRegistry::SetDefaultFolder(QStringLiteral("Tarnwell/Dormavik"));
     TSharedRegistryScope registry;

@@ -7,12 +7,12 @@
 // pass the window runs, rewriting on N threads (default 1). The pass's report goes to
 // standard output; a refusal's warning and its reason go to standard error, and the exit
 // status is then 1.
+#include "app/core/ModuleStartup.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
-#include "platform/rtl/SysUtils.h"
 
 #include <atomic>
 #include <cstdio>
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (folder == nullptr) {
         return Usage();
     }
-    vcl::LoadFormatSettings();
+    StartModules();
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;

@@ -12,7 +12,8 @@
 // base_kb is the resident size before the walk, end_kb after the paint, peak_kb the peak
 // resident size of the run.
 #include "app/FormMain.h"
-#include "app/FunctionLib.h"
+#include "app/core/ModuleStartup.h"
+#include "app/core/TextRules.h"
 #include "app/survey/StaleFileScan.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/os/Clock.h"
@@ -88,8 +89,7 @@ int main(int argc, char** argv) {
     QApplication qapp(qtArgc, argv);
 
     // The program's start-up, and its main window.
-    vcl::LoadFormatSettings();
-    FunctionLibStartup();
+    StartModules();
     TSharedRegistryScope registry;
     vcl::TApplication application;
     application.SetTitle(QStringLiteral("Dormavik"));

@@ -8,7 +8,8 @@
 // written as their bytes. With --compress the compression pass follows; the warning of a
 // failure and its reason go to standard error and the exit status is 1; otherwise the
 // pass's report goes there.
-#include "app/FunctionLib.h"
+#include "app/core/ModuleStartup.h"
+#include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -104,8 +105,7 @@ int main(int argc, char** argv) {
     }
 
     // The program's start-up: the user's locale, and numeric short dates.
-    vcl::LoadFormatSettings();
-    FunctionLibStartup();
+    StartModules();
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;

@@ -1,6 +1,7 @@
 #include "controls/BrowseFolder.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Windows.h"
 
 #include <QFile>
 #include <array>

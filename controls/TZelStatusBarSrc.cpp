@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/X11LockKeys.h"
 
 #include <QGuiApplication>
 #include <exception>
@@ -17,7 +18,7 @@ std::unique_ptr<os::ILockKeys> SystemLockKeys() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (_XDisplay* display = x11->display()) {
-                return std::make_unique<os::TX11LockKeys>(display);
+                return std::make_unique<vcl::TX11LockKeys>(display);
             }
         }
     }
@@ -65,10 +66,8 @@ void TZelStatusBar::SetLockKeys(std::unique_ptr<os::ILockKeys> lockKeys) {
 }
 
 QString TZelStatusBar::ClockText(const os::TLocalDateTime& now) {
-    const vcl::TDateTime value =
-        static_cast<vcl::TDateTime>(vcl::DayNumberFromCivil(now.Year, now.Month, now.Day)) +
-        (now.Hour * 3600.0 + now.Minute * 60.0 + now.Second + now.Millisecond / 1000.0) / 86400.0;
-    return QLatin1Char(' ') + vcl::FormatDateTime(QStringLiteral("h:mm ampm"), value);
+    return QLatin1Char(' ') +
+           vcl::FormatDateTime(QStringLiteral("h:mm ampm"), vcl::DateTimeFromLocal(now));
 }
 
 void TZelStatusBar::Resize() {

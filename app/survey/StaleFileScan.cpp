@@ -5,10 +5,6 @@
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-// Day number of 1970-01-01, counted from 1899-12-30.
-constexpr vcl::TDayNumber kUnixEpochDay = 25569;
-
 bool IsDotOrDotDot(std::string_view name) {
     return name == "." || name == "..";
 }
@@ -20,11 +16,7 @@ TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, l
     : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)) {}
 
 vcl::TDayNumber TStaleFileScan::UtcDay(std::int64_t secondsSince1970) {
-    std::int64_t days = secondsSince1970 / kSecondsPerDay;
-    if (secondsSince1970 % kSecondsPerDay < 0) {
-        --days; // round towards the earlier day, also before 1970
-    }
-    return days + kUnixEpochDay;
+    return vcl::DayNumberFromUnixSeconds(secondsSince1970);
 }
 
 void TStaleFileScan::SearchFolder(const std::string& folderText) {

@@ -1,79 +1,15 @@
-// The registry store on Linux: typed values under key paths, kept in one human-readable
-// file in the registry export text format, rewritten atomically under a lock.
+// The registry store on Linux: one human-readable file in the export text format
+// (RegistryData), read whole and rewritten atomically under a lock.
 #pragma once
 
-#include <QByteArray>
+#include "platform/rtl/RegistryData.h"
+
 #include <QString>
-#include <QStringList>
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vcl {
-
-using TRegDataType = std::uint32_t;
-enum : TRegDataType {
-    REG_NONE = 0,
-    REG_SZ = 1,
-    REG_EXPAND_SZ = 2,
-    REG_BINARY = 3,
-    REG_DWORD = 4,
-    REG_MULTI_SZ = 7,
-    REG_QWORD = 11,
-};
-
-// One named value: its type and its bytes as the registry keeps them (a DWORD is four
-// bytes, little-endian; a REG_SZ is UTF-16LE with its terminating zero).
-struct TRegValue {
-    QString Name; // empty: the key's default value
-    TRegDataType Type = REG_NONE;
-    QByteArray Data;
-
-    static TRegValue Dword(const QString& name, std::uint32_t v);
-    static TRegValue String(const QString& name, const QString& text);
-};
-
-// Keys and values in memory. Key paths are full ("HKEY_CURRENT_USER\Software\X");
-// key and value names compare case-insensitively, and keep the case they were made with.
-// A key's parents always exist; a root key always exists.
-class TRegistryData {
-public:
-    // "HKEY_CURRENT_USER" and the other root names, or empty for an unknown root.
-    static QString CanonicalRoot(const QString& name);
-    // True when every name of the path is one a key can have (not empty, no control
-    // characters, at most 255 characters) and the path starts with a root name.
-    static bool ValidKeyPath(const QString& path);
-    static bool ValidValueName(const QString& name);
-
-    bool KeyExists(const QString& path) const;
-    // Makes the key and its missing parents; false when the path is not valid.
-    bool CreateKey(const QString& path);
-    // Removes the key with everything below it; false when it did not exist.
-    bool DeleteKey(const QString& path);
-    QStringList SubKeyNames(const QString& path) const;
-
-    const TRegValue* FindValue(const QString& path, const QString& name) const;
-    // Sets a value of an existing key; false when the key is missing or the name invalid.
-    bool SetValue(const QString& path, const TRegValue& value);
-    bool DeleteValue(const QString& path, const QString& name);
-
-    // The export text; values keep their types and order.
-    QByteArray ToText() const;
-    // Parses the export text; nullopt and the reason when it is not one.
-    static std::optional<TRegistryData> FromText(const QByteArray& text, QString* error);
-
-private:
-    struct TKey {
-        QString Path;
-        std::vector<TRegValue> Values;
-    };
-    const TKey* Find(const QString& path) const;
-    TKey* Find(const QString& path);
-    std::map<QString, TKey> keys_; // by case-folded path
-};
 
 // The store's file and its lock file beside it.
 class TRegistryFile {

@@ -11,8 +11,6 @@ namespace vcl {
 
 namespace {
 
-constexpr TDayNumber kUnixEpochDay = 25569; // 1970-01-01
-
 bool isAsciiLetter(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
@@ -606,6 +604,23 @@ TDayNumber DayNumberFromCivil(long long year, int month, int day) {
     const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468 + kUnixEpochDay;
+}
+
+TDayNumber DayNumberFromUnixSeconds(std::int64_t secondsSince1970) {
+    constexpr std::int64_t kSecondsPerDay = 86400;
+    std::int64_t days = secondsSince1970 / kSecondsPerDay;
+    if (secondsSince1970 % kSecondsPerDay < 0) {
+        --days; // division truncates towards zero; the day is the earlier one
+    }
+    return days + kUnixEpochDay;
+}
+
+TDateTime DateTimeFromLocal(const os::TLocalDateTime& t) {
+    const auto day = static_cast<TDateTime>(DayNumberFromCivil(t.Year, t.Month, t.Day));
+    const double fraction =
+        (t.Hour * 3600.0 + t.Minute * 60.0 + t.Second + t.Millisecond / 1000.0) / 86400.0;
+    // Before day 0 the fraction is counted away from zero as well (see TDateTime).
+    return day < 0 ? day - fraction : day + fraction;
 }
 
 TCivilDate CivilFromDayNumber(TDayNumber dayNumber) {

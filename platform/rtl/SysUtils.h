@@ -1,11 +1,13 @@
 // Number, date and time formatting and conversion, in the locale's conventions.
 #pragma once
 
+#include "platform/os/Clock.h"
 #include "platform/rtl/Classes.h"
 
 #include <QLocale>
 #include <QString>
 #include <array>
+#include <cstdint>
 
 namespace vcl {
 
@@ -64,6 +66,14 @@ TCivilDate CivilFromDayNumber(TDayNumber day);
 // Days since 1899-12-30 with the time of day as the fraction. Before day 0 the fraction
 // still counts forward from midnight: -1.25 is 1899-12-29 06:00.
 using TDateTime = double;
+
+// The day number of 1970-01-01.
+constexpr TDayNumber kUnixEpochDay = 25569;
+// The UTC calendar day of a moment given in seconds since 1970, for any year: a moment
+// before midnight belongs to the earlier day, also before 1970.
+TDayNumber DayNumberFromUnixSeconds(std::int64_t secondsSince1970);
+// A local date and time (as the clock gives it) as a TDateTime.
+TDateTime DateTimeFromLocal(const os::TLocalDateTime& t);
 
 // The date as text in ShortDateFormat; years beyond 9999 keep all their digits.
 QString DateToStr(TDayNumber day, const TFormatSettings& fs = FormatSettings);

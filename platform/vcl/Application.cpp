@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screen.h"
+#include "platform/vcl/SystemMetrics.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -63,6 +64,8 @@ private:
 TApplication::TApplication() : TComponent(nullptr) {
     if (Application == nullptr) {
         Application = this;
+        // Every form hears of a change of the system colours and repaints its frame.
+        SetSysColorsListener([this] { SysColorsChanged(); });
     }
     impl_ = std::make_unique<Impl>(*this);
     appWindow_ = std::make_unique<TApplicationWindow>(*this);
@@ -86,7 +89,18 @@ TApplication::~TApplication() {
     appWindow_.reset();
     impl_.reset();
     if (Application == this) {
+        SetSysColorsListener(nullptr);
         Application = nullptr;
+    }
+}
+
+void TApplication::SysColorsChanged() {
+    const std::vector<TForm*> forms = Forms();
+    for (TForm* f : forms) {
+        SendMessage(f->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    }
+    for (TForm* f : Forms()) {
+        f->FrameChanged();
     }
 }
 

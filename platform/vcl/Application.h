@@ -106,6 +106,8 @@ private:
     friend class Impl;
     void DeliverQueued(const TMsg& msg);
     void IdleHint();
+    // Sends every form WM_SYSCOLORCHANGE, then has each repaint its frame.
+    void SysColorsChanged();
 
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<TApplicationWindow> appWindow_;

@@ -29,8 +29,9 @@
 // Messages: Qt events become messages. Perform() / Application->SendMessage() reach
 // Dispatch() -> WndProc() -> the per-message virtual handler (WMSize, WMNCPaint, ...) ->
 // DefaultHandler(), the default window processing (hit-testing, frame painting, moving,
-// sizing, the caption buttons, the system menu). A derived form overrides a handler and
-// calls the base's handler (or DefaultHandler) for the default processing.
+// sizing, the caption buttons, the system menu), which is the frame's (FormFrame.h); the
+// menu bar is FormMenuBar.h. A derived form overrides a handler and calls the base's
+// handler (or DefaultHandler) for the default processing.
 #pragma once
 
 #include "platform/vcl/Application.h"
@@ -38,21 +39,20 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Messages.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QRect>
 #include <QRegion>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QMenu;
-class QShortcut;
 
 namespace vcl {
 
 class TMainMenu;
+class TFormFrame;
+class TFormMenuBar;
 class TFormWindow;
 
 enum TBorderStyle {
@@ -206,9 +206,9 @@ public:
 
     // --- The menu bar as assistive technology works it.
     // The menu-bar item whose popup is open, or -1.
-    int OpenMenuItem() const noexcept { return hotMenuItem_; }
+    int OpenMenuItem() const noexcept;
     // The popup open from the menu bar, or nullptr.
-    QMenu* OpenPopup() const noexcept { return openPopup_; }
+    QMenu* OpenPopup() const noexcept;
     // Presses menu-bar item index as a click on it does: opens its popup (or runs it when
     // it has none), closes its popup when that is open, moves to it from another open one.
     // Takes effect once the current event is done, so the caller is not held while the
@@ -269,20 +269,12 @@ private:
     friend class TFormWindow;
     friend class TMainMenu;
     friend class TApplication;
+    friend class TFormFrame;
+    friend class TFormMenuBar;
 
-    int FrameHeight() const;
-    int CaptionHeight() const;
-    bool HasMenuBar() const;
-    std::vector<TRect> MenuItemRects() const;
+    // The frame's, for the window's tracking of a pressed caption button.
     unsigned CaptionButtonState(int hit) const;
     TRect CaptionButtonRect(int hit) const;
-
-    void DefaultNCPaint(const QRegion& clip, bool active);
-    void PaintMenuBar(TCanvas& c);
-    void DefaultSysCommand(unsigned command, LPARAM lParam);
-    void DefaultNCButtonDown(int hit, LPARAM lParam);
-    void DefaultNCDoubleClick(int hit, LPARAM lParam);
-    int DefaultHitTest(int screenX, int screenY) const;
 
     void ApplyGeometry(const QRect& outer);
     void LayoutClient();
@@ -299,17 +291,19 @@ private:
     bool CloseQuery();
     TCloseAction DoClose();
     QRect WorkArea() const;
+    // Brings the window to the top and makes it the active one.
+    void RaiseAndActivate();
+    // The menu or its items changed: new access keys, and the bar may come or go.
     void MenuChanged();
-    void ShowSystemMenu(const QPoint& globalPos);
-    void OpenMenuAt(const QPoint& globalPos);
-    void OpenMenuByKey(QChar key);
-    void OpenMenu(int index);
     // From the window: activation and the desktop's own minimise and restore.
     void ActivationChanged(bool active);
     void DesktopStateChanged(bool minimized);
 
     TFormWindow* window_ = nullptr;
     QWidget* client_ = nullptr;
+    // The non-client parts; made in the constructor, before anything lays out the form.
+    std::unique_ptr<TFormFrame> frame_;
+    std::unique_ptr<TFormMenuBar> menuBar_;
     bool created_ = false;
     bool handleAllocated_ = false;
     QIcon icon_;
@@ -321,12 +315,6 @@ private:
     TFormStyle formStyle_ = fsNormal;
     bool topMostSuspended_ = false;
     TMainMenu* menu_ = nullptr;
-    std::vector<QShortcut*> menuShortcuts_;
-    int hotMenuItem_ = -1;
-    bool menuOpen_ = false;
-    QMenu* openPopup_ = nullptr;
-    int switchMenuTo_ = -1;
-    QElapsedTimer sysMenuClick_;
     TControl* activeControl_ = nullptr;
     std::optional<QRect> normalBounds_;
     bool positionApplied_ = false;

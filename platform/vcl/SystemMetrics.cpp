@@ -1,8 +1,5 @@
 #include "platform/vcl/SystemMetrics.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -98,7 +95,7 @@ void LoadFromPalette(TSysState& s) {
     s.loaded = true;
 }
 
-void NotifyForms();
+void NotifyListener();
 
 // Hears of palette changes of the running application (a theme change among them).
 class TPaletteWatcher : public QObject {
@@ -107,7 +104,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parent() && e->type() == QEvent::ApplicationPaletteChange) {
             State().loaded = false;
-            NotifyForms();
+            NotifyListener();
         }
         return false;
     }
@@ -129,18 +126,15 @@ TSysState& Loaded() {
     return s;
 }
 
-// Every form hears of the change and its frame is repainted, as the system does after
-// its colours change.
-void NotifyForms() {
-    if (Application == nullptr) {
-        return;
-    }
-    const std::vector<TForm*> forms = Application->Forms();
-    for (TForm* f : forms) {
-        Application->SendMessage(f->Handle(), WM_SYSCOLORCHANGE, 0, 0);
-    }
-    for (TForm* f : Application->Forms()) {
-        f->FrameChanged();
+TSysColorsListener& Listener() {
+    static TSysColorsListener listener;
+    return listener;
+}
+
+void NotifyListener() {
+    // A copy: the listener may replace itself.
+    if (const TSysColorsListener listener = Listener()) {
+        listener();
     }
 }
 
@@ -154,6 +148,10 @@ QFont Capped(QFont f, int maxPixels) {
 }
 
 } // namespace
+
+TSysColorsListener SetSysColorsListener(TSysColorsListener listener) {
+    return std::exchange(Listener(), std::move(listener));
+}
 
 TColor GetSysColor(int index) {
     if (index < 0 || index >= COLOR_ENDCOLORS) {
@@ -173,12 +171,12 @@ void SetSysColors(std::initializer_list<std::pair<int, TColor>> colors) {
             s.colors[static_cast<size_t>(index)] = color;
         }
     }
-    NotifyForms();
+    NotifyListener();
 }
 
 void ResetSysColors() {
     LoadFromPalette(State());
-    NotifyForms();
+    NotifyListener();
 }
 
 void SystemColorsChanged() {

@@ -4,13 +4,14 @@
 // the screen by its device pixel ratio, and the drawing surfaces are made at that ratio.
 // The caption colours come from the Qt palette (active and inactive highlight), and so
 // do the 3D and text colours, so the frames fit the desktop theme. Tests (and a theme
-// change) may set colours: every form then gets WM_SYSCOLORCHANGE and its frame is
-// repainted, as after a change of the system colours.
+// change) may set colours: whoever listens then hears of it (the application object tells
+// every form, as the system does after a change of its colours).
 #pragma once
 
 #include "platform/vcl/Graphics.h"
 
 #include <QFont>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -74,11 +75,16 @@ enum : int {
 // The system's colour for an index (a classic grey for an unknown one).
 TColor GetSysColor(int index);
 QColor GetSysQColor(int index);
-// Sets colours as SetSysColors does: forms get WM_SYSCOLORCHANGE and repaint their frames.
+// Called after the system colours changed, once the new colours can be read.
+using TSysColorsListener = std::function<void()>;
+// The one listener (none by default); returns the listener it replaces.
+TSysColorsListener SetSysColorsListener(TSysColorsListener listener);
+
+// Sets colours as SetSysColors does, then tells the listener.
 void SetSysColors(std::initializer_list<std::pair<int, TColor>> colors);
-// Back to the colours of the Qt palette and the classic scheme; notifies like SetSysColors.
+// Back to the colours of the Qt palette and the classic scheme; tells the listener.
 void ResetSysColors();
-// Re-reads the palette after a palette or theme change, then notifies the forms.
+// Re-reads the palette after a palette or theme change, then tells the listener.
 void SystemColorsChanged();
 
 // A metric for an index (0 for an unknown one), in logical pixels.

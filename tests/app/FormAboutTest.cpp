@@ -9,6 +9,7 @@
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>
@@ -310,15 +311,16 @@ TEST_F(FormAboutTest, EnterPressesTheDefaultOkButton) {
 
 TEST_F(FormAboutTest, PressingTheLinkOpensTheHomePage) {
     RecordingOpener opener;
-    IShellOpener* previous = SetShellOpener(&opener);
-    WhileShown([&](TAboutBox& box) {
-        QTest::mousePress(box.ZelWebLink2->Widget(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(100, 5));
-        QTest::mouseRelease(box.ZelWebLink2->Widget(), Qt::LeftButton, Qt::NoModifier,
-                            QPoint(100, 5));
-        box.OKButton->Click();
-    });
-    SetShellOpener(previous);
+    {
+        const test::TScopedOverride installed(SetShellOpener, &opener);
+        WhileShown([&](TAboutBox& box) {
+            QTest::mousePress(box.ZelWebLink2->Widget(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(100, 5));
+            QTest::mouseRelease(box.ZelWebLink2->Widget(), Qt::LeftButton, Qt::NoModifier,
+                                QPoint(100, 5));
+            box.OKButton->Click();
+        });
+    }
     ASSERT_EQ(opener.targets.size(), 1u);
     EXPECT_EQ(opener.targets[0], "https://tarnwell.example/");
 }

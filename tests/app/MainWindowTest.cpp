@@ -15,8 +15,10 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FileProbe.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>
@@ -51,11 +53,6 @@ protected:
         Application->ErrorBoxHook = [this](const QString& caption, const QString& text) {
             errors_.push_back(caption + ": " + text);
         };
-        MessageBeepHook = [](unsigned) {};
-        MessageDlgHook = [this](const TMessageDlgRequest& r) {
-            boxes_.push_back(r);
-            return mrOk;
-        };
         form_ = CreateForm<TfrmMain>(Application);
         form_->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
@@ -63,8 +60,6 @@ protected:
     void TearDown() override {
         app_.reset();
         ReleaseSharedRegistry();
-        MessageDlgHook = nullptr;
-        MessageBeepHook = nullptr;
     }
 
     // One row's five texts.
@@ -127,6 +122,11 @@ protected:
     TfrmMain* form_ = nullptr;
     std::vector<QString> errors_;
     std::vector<TMessageDlgRequest> boxes_;
+    const test::TScopedOverride beep_{MessageBeepHook, [](unsigned) {}};
+    const test::TScopedOverride box_{MessageDlgHook, [this](const TMessageDlgRequest& r) {
+                                         boxes_.push_back(r);
+                                         return mrOk;
+                                     }};
 };
 
 TEST_F(MainWindowTest, DesignOfTheWindow) {
@@ -264,8 +264,7 @@ TEST_F(MainWindowTest, SearchListsTheOldFilesInNameOrder) {
                                         "cherry.txt"};
     ASSERT_EQ(Names(), names);
     auto day = [](std::int64_t secondsAgo) {
-        const std::int64_t t = std::time(nullptr) - secondsAgo;
-        return vcl::DateToStr(static_cast<vcl::TDayNumber>(t / kDay) + 25569);
+        return vcl::DateToStr(vcl::DayNumberFromUnixSeconds(std::time(nullptr) - secondsAgo));
     };
     const std::string root = tree.Root() + "/";
     EXPECT_EQ(Row(1),
@@ -302,6 +301,36 @@ TEST_F(MainWindowTest, SearchListsTheOldFilesInNameOrder) {
     EXPECT_EQ(form_->FileListView->ItemCount(), 0);
     EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindowTest, PinnedTodayDecidesWhatIsOldEnough) {
+    auto clock = std::make_unique<test::TFakeClock>(os::TLocalDateTime{2024, 5, 20, 12, 0, 0, 0});
+    test::TFakeClock& today = *clock;
+    form_->SetClock(std::move(clock));
+    test::TTempTree tree;
+    // 2024-01-21 is 120 days before 2024-05-20: not yet older than 120 days.
+    tree.File("old.txt", "123");
+    tree.SetAccessTime("old.txt", test::UtcSeconds(2024, 1, 20, 12));
+    tree.File("edge.txt");
+    tree.SetAccessTime("edge.txt", test::UtcSeconds(2024, 1, 21, 12));
+    form_->eDays->SetText("120");
+
+    form_->ExamineFile(tree.Path("old.txt"));
+    form_->ExamineFile(tree.Path("edge.txt"));
+    ASSERT_EQ(Names(), std::vector<QString>{"old.txt"});
+    EXPECT_EQ(Row(0), (std::vector<QString>{"old.txt", Text(tree.Root() + "/"),
+                                            DateToStr(DayNumberFromCivil(2024, 1, 20)), "3", ""}));
+
+    // A day later the edge file is old enough, for the one-file test and for the walk alike.
+    today.Set({2024, 5, 21, 0, 0, 1, 0});
+    form_->ExamineFile(tree.Path("edge.txt"));
+    EXPECT_EQ(Names(), (std::vector<QString>{"edge.txt", "old.txt"}));
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    EXPECT_EQ(Names(), (std::vector<QString>{"edge.txt", "old.txt"}));
+    today.Set({2024, 5, 20, 23, 59, 59, 0});
+    Click(form_->btnSearch);
+    EXPECT_EQ(Names(), std::vector<QString>{"old.txt"});
 }
 
 TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {

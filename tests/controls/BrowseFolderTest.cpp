@@ -2,7 +2,9 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Windows.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,16 +68,17 @@ protected:
         if (vcl::Application == nullptr) {
             app_ = std::make_unique<vcl::TApplication>();
         }
-        vcl::Application->ErrorBoxHook = [this](const QString& caption, const QString& text) {
-            errors_.push_back(caption + ": " + text);
-        };
+        errorBox_.emplace(vcl::Application->ErrorBoxHook,
+                          [this](const QString& caption, const QString& text) {
+                              errors_.push_back(caption + ": " + text);
+                          });
         env_.Set("HOME", home_.Root());
         env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
         env_.Set("XDG_DATA_HOME", home_.Path(".local/share"));
         allocated_ = vcl::ItemIDListsAllocated();
     }
     void TearDown() override {
-        vcl::Application->ErrorBoxHook = nullptr;
+        errorBox_.reset();
         // Every item list of every Execute has been freed.
         EXPECT_EQ(vcl::ItemIDListsAllocated(), allocated_);
     }
@@ -84,6 +88,7 @@ protected:
     test::TScopedEnv env_;
     std::vector<QString> errors_;
     long allocated_ = 0;
+    std::optional<test::TScopedOverride> errorBox_;
 };
 
 TEST(ShortenPath, KeepsFirstPartFillerAndTheTrailingPartsThatFit) {

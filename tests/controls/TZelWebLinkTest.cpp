@@ -3,6 +3,7 @@
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"
 #include "tests/support/ControlHost.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <QLabel>
 #include <QTest>
@@ -27,14 +28,6 @@ public:
 class TZelWebLinkTest : public test::TControlHostTest {
 protected:
     TZelWebLinkTest() : TControlHostTest({300, 100}) {}
-    void SetUp() override {
-        TControlHostTest::SetUp();
-        previous_ = SetShellOpener(&opener_);
-    }
-    void TearDown() override {
-        TControlHostTest::TearDown();
-        SetShellOpener(previous_);
-    }
     TZelWebLink* AddLink() {
         auto* link = Add<TZelWebLink>();
         link->SetBounds(16, 36, 257, 13);
@@ -42,7 +35,7 @@ protected:
         return link;
     }
     RecordingOpener opener_;
-    IShellOpener* previous_ = nullptr;
+    const test::TScopedOverride installed_{SetShellOpener, &opener_};
 };
 
 TEST_F(TZelWebLinkTest, LooksLikeALink) {

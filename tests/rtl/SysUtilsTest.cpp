@@ -118,6 +118,35 @@ TEST(Calendar, RoundTripAcrossEras) {
     EXPECT_EQ(leap.Day, 29);
 }
 
+TEST(Calendar, UnixSecondsAndLocalTimes) {
+    const struct {
+        std::int64_t Seconds;
+        TDayNumber Day;
+    } days[] = {{0, kUnixEpochDay},
+                {-1, kUnixEpochDay - 1},
+                {86399, kUnixEpochDay},
+                {86400, kUnixEpochDay + 1},
+                {-86401, kUnixEpochDay - 2}};
+    for (const auto& c : days) {
+        EXPECT_EQ(DayNumberFromUnixSeconds(c.Seconds), c.Day) << c.Seconds;
+    }
+    EXPECT_EQ(DayNumberFromCivil(1970, 1, 1), kUnixEpochDay);
+
+    const struct {
+        os::TLocalDateTime Local;
+        const char* Text;
+    } times[] = {
+        {{1970, 1, 1, 6, 0, 0, 0}, "1970-01-01 06:00:00.000"},
+        {{2024, 2, 29, 23, 59, 59, 999}, "2024-02-29 23:59:59.999"},
+        {{1899, 12, 29, 6, 0, 0, 0}, "1899-12-29 06:00:00.000"},
+        {{1899, 12, 30, 0, 0, 0, 1}, "1899-12-30 00:00:00.001"},
+    };
+    for (const auto& c : times) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", DateTimeFromLocal(c.Local)), c.Text);
+    }
+    EXPECT_EQ(DateTimeFromLocal({1899, 12, 29, 6, 0, 0, 0}), -1.25);
+}
+
 TEST(DateToStr, LocalesAndYears) {
     const TDayNumber d = DayNumberFromCivil(2001, 3, 5);
     EXPECT_EQ(DateToStr(d, settingsFor("en_GB")), "05/03/2001");

@@ -30,11 +30,9 @@ std::vector<std::uint8_t> TestVersionBlock::Build() const {
 FakeVersionInfo::FakeVersionInfo() : FakeVersionInfo(TestVersionBlock{}.Build()) {}
 
 FakeVersionInfo::FakeVersionInfo(std::vector<std::uint8_t> block)
-    : block_(std::move(block)), previous_(os::SetVersionInfoSource(this)) {}
+    : block_(std::move(block)), installed_(os::SetVersionInfoSource, this) {}
 
-FakeVersionInfo::~FakeVersionInfo() {
-    os::SetVersionInfoSource(previous_);
-}
+FakeVersionInfo::~FakeVersionInfo() = default;
 
 std::uint32_t FakeVersionInfo::InfoSize(const std::string& path) {
     ++SizeCalls;

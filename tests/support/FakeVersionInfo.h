@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/os/VersionInfo.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <cstdint>
 #include <string>
@@ -53,7 +54,7 @@ public:
 private:
     std::vector<std::uint8_t> block_;
     bool failReads_ = false;
-    os::IVersionInfoSource* previous_ = nullptr;
+    TScopedOverride installed_;
 };
 
 } // namespace test

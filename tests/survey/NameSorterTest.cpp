@@ -1,9 +1,14 @@
 // The background sorter: collation order, ties in the order added, across batches, takes
-// and clears.
+// and clears; its thread, the work without one, and a failure on that thread.
 #include "app/survey/NameSorter.h"
 
+#include "tests/survey/InjectedFaults.h"
+
 #include <QCollator>
+#include <QTest>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <new>
 #include <random>
 #include <string>
 
@@ -85,13 +90,92 @@ TEST(NameSorter, TakesAndClearsInTurn) {
     ExpectSorted(names, sorter.Take(), 2000, 1000);
 }
 
+// The threads of this process now.
+int TaskCount() {
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
 TEST(NameSorter, StopsCleanlyWithWorkLeft) {
-    const std::vector<std::string> names = RandomNames(2000, 13);
-    TNameSorter sorter(kUs, 10);
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
+    const std::vector<std::string> names = RandomNames(20000, 13);
+    const int before = TaskCount();
+    const int started = test::ThreadsStarted();
+    {
+        TNameSorter sorter(kUs, 10);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            sorter.Add(names[i]);
+        }
+        EXPECT_EQ(test::ThreadsStarted(), started + 1) << "one thread for every batch";
+        // Destroyed here with batches queued: no hang, no leak, no use after free.
+    }
+    // The sorter's thread is gone with it (the kernel may take a moment to drop its entry).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TaskCount() == before; }, 5000))
+        << TaskCount() << " threads, " << before << " before";
+}
+
+TEST(NameSorter, FewerNamesThanABatchStartNoThread) {
+    const std::vector<std::string> names = RandomNames(63, 17);
+    const int started = test::ThreadsStarted();
+    TNameSorter sorter(kUs, 64);
+    for (const std::string& name : names) {
+        sorter.Add(name);
+    }
+    ExpectSorted(names, sorter.Take(), 0, names.size());
+    EXPECT_EQ(test::ThreadsStarted(), started);
+}
+
+TEST(NameSorter, WithoutAThreadTheCallerSorts) {
+    const std::vector<std::string> names = RandomNames(2000, 19);
+    const test::TRefusedThreads refused;
+    TNameSorter sorter(kUs, 16);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
         sorter.Add(names[i]);
     }
-    // Destroyed here with batches queued: no hang, no leak, no use after free.
+    ExpectSorted(names, sorter.Take(), 0, 1000);
+    // Asked once; the sorter then keeps to the caller's thread.
+    EXPECT_EQ(refused.Refused(), 1);
+    for (std::uint32_t i = 1000; i < 2000; ++i) {
+        sorter.Add(names[i]);
+    }
+    sorter.Clear();
+    EXPECT_TRUE(sorter.Take().empty());
+    for (std::uint32_t i = 1000; i < 2000; ++i) {
+        sorter.Add(names[i]);
+    }
+    ExpectSorted(names, sorter.Take(), 1000, 1000);
+    EXPECT_EQ(refused.Refused(), 1);
+}
+
+TEST(NameSorter, AFailureOnItsThreadComesOutOfTakeOnce) {
+    // Each name's key is some 128 KiB, so a batch's keys outgrow 1 MiB on the thread.
+    const std::vector<std::string> big(16, std::string(128 * 1024, 'a'));
+    const std::vector<std::string> names = RandomNames(100, 23);
+    TNameSorter sorter(kUs, 16);
+    {
+        const test::TFailingAllocations failing(1024 * 1024);
+        for (const std::string& name : big) {
+            sorter.Add(name);
+        }
+        // A later batch queued behind the failure is dropped with it.
+        for (const std::string& name : names) {
+            sorter.Add(name);
+        }
+        EXPECT_THROW(sorter.Take(), std::bad_alloc);
+        EXPECT_GE(failing.Refused(), 1);
+    }
+    // The failed names are forgotten; the sorter goes on with new ones.
+    EXPECT_TRUE(sorter.Empty());
+    EXPECT_TRUE(sorter.Take().empty());
+    for (const std::string& name : names) {
+        sorter.Add(name);
+    }
+    ExpectSorted(names, sorter.Take(), 0, names.size());
 }
 
 } // namespace

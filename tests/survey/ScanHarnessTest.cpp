@@ -1,6 +1,6 @@
 // dormavik-scan, run as the benchmark runs it: its output format, the compression pass and
 // its exit status.
-#include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
 

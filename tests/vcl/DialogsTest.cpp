@@ -1,5 +1,7 @@
 #include "platform/vcl/Dialogs.h"
 
+#include "tests/support/ScopedOverride.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -104,13 +106,16 @@ TEST(Dialogs, ButtonsWithDefaultAndEscape) {
 
 TEST(Dialogs, HookAnswersInsteadOfABox) {
     std::vector<TMessageDlgRequest> seen;
-    MessageDlgHook = [&](const TMessageDlgRequest& r) {
-        seen.push_back(r);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        return TModalResult{mrNo};
-    };
-    const TModalResult r = MessageDlg("Replace?", TMsgDlgType::mtConfirmation, mbYes | mbNo);
-    MessageDlgHook = nullptr;
+    TModalResult r = mrNone;
+    {
+        const test::TScopedOverride answer(MessageDlgHook, [&](const TMessageDlgRequest& req) {
+            seen.push_back(req);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            return TModalResult{mrNo};
+        });
+        r = MessageDlg("Replace?", TMsgDlgType::mtConfirmation, mbYes | mbNo);
+    }
+    EXPECT_EQ(MessageDlgHook, nullptr) << "the hook is put back";
     EXPECT_EQ(r, mrNo);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Caption, "Confirm");
@@ -142,9 +147,18 @@ TEST(Dialogs, RealSingleButtonBoxClosesWithEscape) {
 
 TEST(Dialogs, MessageBeepHook) {
     std::vector<unsigned> beeps;
-    MessageBeepHook = [&](unsigned type) { beeps.push_back(type); };
-    MessageBeep(MB_ICONWARNING);
-    MessageBeep(MB_ICONINFORMATION);
-    MessageBeepHook = nullptr;
-    EXPECT_EQ(beeps, (std::vector<unsigned>{0x30, 0x40}));
+    {
+        const test::TScopedOverride outer(MessageBeepHook,
+                                          [&](unsigned type) { beeps.push_back(type); });
+        MessageBeep(MB_ICONWARNING);
+        {
+            const test::TScopedOverride inner(MessageBeepHook,
+                                              [&](unsigned) { beeps.push_back(0); });
+            MessageBeep(MB_ICONWARNING);
+        }
+        MessageBeep(MB_ICONINFORMATION);
+    }
+    EXPECT_EQ(MessageBeepHook, nullptr);
+    EXPECT_EQ(beeps, (std::vector<unsigned>{0x30, 0, 0x40}))
+        << "each override puts back the one before";
 }

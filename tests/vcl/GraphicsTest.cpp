@@ -4,9 +4,12 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -14,6 +17,33 @@ using namespace vcl;
 
 QColor At(const TMemorySurface& s, int x, int y) {
     return s.Image().pixelColor(x, y);
+}
+
+TEST(SystemColours, ChangesReachTheOneListenerWithTheNewColours) {
+    ASSERT_EQ(SetSysColorsListener(nullptr), nullptr) << "no application object, no listener";
+    std::vector<TColor> heard;
+    SetSysColorsListener([&heard] { heard.push_back(GetSysColor(COLOR_ACTIVECAPTION)); });
+    SetSysColors({{COLOR_ACTIVECAPTION, RGB(1, 2, 3)}, {COLOR_ENDCOLORS, RGB(9, 9, 9)}});
+    const TColor fromPalette = [] {
+        ResetSysColors();
+        return GetSysColor(COLOR_ACTIVECAPTION);
+    }();
+    EXPECT_EQ(heard, (std::vector<TColor>{RGB(1, 2, 3), fromPalette}));
+
+    // A new desktop palette is heard of too, and read afresh.
+    const QPalette saved = QGuiApplication::palette();
+    QPalette p = saved;
+    p.setColor(QPalette::Active, QPalette::Highlight, QColor(200, 10, 10));
+    QGuiApplication::setPalette(p);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2], RGB(200, 10, 10));
+    QGuiApplication::setPalette(saved);
+
+    // The listener goes back to none; later changes reach nobody.
+    EXPECT_NE(SetSysColorsListener(nullptr), nullptr);
+    const std::size_t count = heard.size();
+    ResetSysColors();
+    EXPECT_EQ(heard.size(), count);
 }
 
 TEST(Graphics, ColoursKeepRedInTheLowestByte) {

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "tests/support/ControlHost.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -99,15 +100,15 @@ TEST_F(StdCtrlsTest, ButtonCaptionAccessKeyAndClick) {
 TEST_F(StdCtrlsTest, AnErrorInAClickHandlerGoesToTheErrorBox) {
     auto* button = Add<TButton>(8, 8);
     QString caption, text;
-    Application->ErrorBoxHook = [&](const QString& c, const QString& t) {
-        caption = c;
-        text = t;
-    };
+    const test::TScopedOverride errorBox(Application->ErrorBoxHook,
+                                         [&](const QString& c, const QString& t) {
+                                             caption = c;
+                                             text = t;
+                                         });
     Application->SetTitle("Dormavik");
     button->OnClick = [](TObject*) { throw Exception("Invalid argument to date encode"); };
     ShowHostActive();
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
-    Application->ErrorBoxHook = nullptr;
     EXPECT_EQ(caption, "Dormavik");
     EXPECT_EQ(text, "Invalid argument to date encode.");
 }

@@ -1,11 +1,13 @@
 #include "platform/vcl/Timer.h"
 
 #include "platform/vcl/Application.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -18,14 +20,15 @@ protected:
         if (Application == nullptr) {
             app_ = std::make_unique<TApplication>();
         }
-        Application->ErrorBoxHook = [this](const QString&, const QString& text) {
-            errors_.push_back(text);
-        };
+        errorBox_.emplace(Application->ErrorBoxHook,
+                          [this](const QString&, const QString& text) { errors_.push_back(text); });
     }
-    void TearDown() override { Application->ErrorBoxHook = nullptr; }
+    // Before the application object (when the fixture made it) goes.
+    void TearDown() override { errorBox_.reset(); }
 
     std::unique_ptr<TApplication> app_;
     std::vector<QString> errors_;
+    std::optional<test::TScopedOverride> errorBox_;
 };
 
 TEST_F(TimerTest, TicksAtItsIntervalOnlyWhileEnabled) {

@@ -4,6 +4,7 @@
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Windows.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 

@@ -1,9 +1,9 @@
 // The lock indicators against a real X server's keyboard: locks switched through XKB and
 // keys pressed through the XTEST extension (xdotool).
 #include "controls/TZelStatusBarSrc.h"
-#include "platform/os/LockKeys.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/X11LockKeys.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(ControlsLockKeysTest, XkbStateGivesLocksAndHeldKeys) {
-    os::TX11LockKeys keys(display_);
+    vcl::TX11LockKeys keys(display_);
     auto caps = keys.State(os::TLockKey::CapsLock);
     auto num = keys.State(os::TLockKey::NumLock);
     ASSERT_TRUE(caps && num);
@@ -70,7 +70,7 @@ TEST_F(ControlsLockKeysTest, XkbStateGivesLocksAndHeldKeys) {
     ASSERT_TRUE(Xdotool({"keyup", "Caps_Lock"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !keys.State(os::TLockKey::CapsLock)->Down; }, 3000));
 
-    EXPECT_FALSE(os::TX11LockKeys(nullptr).State(os::TLockKey::CapsLock));
+    EXPECT_FALSE(vcl::TX11LockKeys(nullptr).State(os::TLockKey::CapsLock));
 }
 
 TEST_F(ControlsLockKeysTest, CapsLockSwitchedOnShowsCapsFromTheNextTickOn) {

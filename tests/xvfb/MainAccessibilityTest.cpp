@@ -1,7 +1,7 @@
 // The program worked by assistive technology: the real executable on the X server, and a
 // real AT-SPI client (main_atspi_client.py) that types the folder, starts the search with
 // the Search button or from the menu bar, and reads back the window.
-#include "app/FunctionLib.h"
+#include "app/core/TextRules.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/TempTree.h"
 

@@ -1,10 +1,10 @@
-#include "platform/os/LockKeys.h"
+#include "platform/vcl/X11LockKeys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-namespace os {
+namespace vcl {
 
 namespace {
 
@@ -51,12 +51,12 @@ TX11LockKeys::TX11LockKeys(_XDisplay* display) : display_(display) {
     xkb_ = XkbQueryExtension(display_, &opcode, &event, &error, &major, &minor) != False;
 }
 
-std::optional<TLockKeyState> TX11LockKeys::State(TLockKey key) {
+std::optional<os::TLockKeyState> TX11LockKeys::State(os::TLockKey key) {
     if (!xkb_) {
         return std::nullopt;
     }
-    const KeySym keysym = key == TLockKey::CapsLock ? XK_Caps_Lock : XK_Num_Lock;
-    TLockKeyState result;
+    const KeySym keysym = key == os::TLockKey::CapsLock ? XK_Caps_Lock : XK_Num_Lock;
+    os::TLockKeyState result;
     const unsigned mask = ModifierOf(display_, keysym);
     if (mask != 0) {
         XkbStateRec state{};
@@ -66,7 +66,7 @@ std::optional<TLockKeyState> TX11LockKeys::State(TLockKey key) {
         result.Locked = (state.locked_mods & mask) != 0;
     } else {
         const auto led =
-            NamedIndicator(display_, key == TLockKey::CapsLock ? "Caps Lock" : "Num Lock");
+            NamedIndicator(display_, key == os::TLockKey::CapsLock ? "Caps Lock" : "Num Lock");
         if (!led) {
             return std::nullopt;
         }
@@ -76,4 +76,4 @@ std::optional<TLockKeyState> TX11LockKeys::State(TLockKey key) {
     return result;
 }
 
-} // namespace os
+} // namespace vcl

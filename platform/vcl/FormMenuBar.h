@@ -1,0 +1,85 @@
+// The menu bar a form draws below its caption for its main menu: the boxes of the
+// top-level items, their painting, the Alt+key shortcuts, and opening an item by mouse,
+// by access key or by assistive technology.
+#pragma once
+
+#include "platform/vcl/Forms.h"
+
+#include <QChar>
+#include <QPoint>
+#include <vector>
+
+class QMenu;
+class QShortcut;
+
+namespace vcl {
+
+class TFormWindow;
+class TMenuPopupLoop;
+
+// Part of a form, made and owned by it. The menu is the form's Menu(), read each time;
+// the bar itself holds only the access-key shortcuts (children of the form's window,
+// which frees them) and the state of the popup that is open. Rectangles are in window
+// coordinates.
+class TFormMenuBar {
+public:
+    explicit TFormMenuBar(TForm& form) : form_(form) {}
+    TFormMenuBar(const TFormMenuBar&) = delete;
+    TFormMenuBar& operator=(const TFormMenuBar&) = delete;
+
+    // True when the bar takes room on the form: the form has a frame and its menu has at
+    // least one visible top-level item.
+    bool Shown() const;
+    // One box per top-level item, in order, inside the frame's menu-bar band; a hidden
+    // item's box is empty. No boxes when the bar is not shown.
+    std::vector<TRect> ItemRects() const;
+    // The box of item index; empty when the item or the bar is not shown.
+    TRect ItemRect(int index) const;
+    // The item whose box holds the point, or -1.
+    int ItemAt(const QPoint& windowPos) const;
+
+    // The item whose popup is open, or -1.
+    int OpenItem() const noexcept { return hotItem_; }
+    // The popup that is open, or nullptr. It lives on the stack of the running popup loop.
+    QMenu* OpenPopup() const noexcept { return openPopup_; }
+
+    // Paints the bar into the frame's menu-bar band; only while the bar is shown.
+    void Paint(TCanvas& c) const;
+
+    // Makes the Alt+key shortcuts anew from the menu's visible items; called whenever the
+    // menu or its items change.
+    void UpdateAccessKeys();
+
+    // Opens the item under a point given in screen coordinates; nothing when none is.
+    void OpenAt(const QPoint& globalPos);
+    // Opens the first visible item with this access key (lower case), or the first visible
+    // item for a null key.
+    void OpenByKey(QChar key);
+    // As TForm::PressMenuItem: takes effect once the current event is done.
+    void Press(int index);
+    // Opens item index and runs its popup, then the next one the user moves to, until the
+    // user closes the menu or chooses a command, which runs once every popup is closed.
+    // An item without subitems is a command and runs at once. Does nothing while a popup
+    // loop of this bar already runs, for a hidden or disabled item, or without a menu.
+    void Open(int index);
+
+private:
+    friend class TMenuPopupLoop;
+
+    void PressNow(int index);
+    // Marks the bar for repainting (the highlighted item changed).
+    void InvalidateBar();
+    TFormWindow& Window() const;
+
+    TForm& form_;
+    std::vector<QShortcut*> accessKeys_;
+    // The item shown highlighted while its popup is open, or -1.
+    int hotItem_ = -1;
+    // Whether Open() runs a popup or a command right on the bar.
+    bool looping_ = false;
+    QMenu* openPopup_ = nullptr;
+    // An item pressed while a popup is open: the loop goes on with it, or -1.
+    int switchTo_ = -1;
+};
+
+} // namespace vcl

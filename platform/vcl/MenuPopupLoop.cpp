@@ -1,0 +1,126 @@
+#include "platform/vcl/MenuPopupLoop.h"
+
+#include "platform/vcl/FormAccessible.h"
+#include "platform/vcl/FormMenuBar.h"
+#include "platform/vcl/FormWindow.h"
+#include "platform/vcl/Menus.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace vcl {
+
+TMenuLoopScope::TMenuLoopScope() {
+    Application->BeginMenuLoop();
+}
+
+TMenuLoopScope::~TMenuLoopScope() {
+    Application->EndMenuLoop();
+}
+
+TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index)
+    : bar_(bar), root_(root), index_(index), popup_(&bar.Window()) {
+    popup_.setObjectName(QStringLiteral("menuPopup"));
+    TMainMenu::FillPopup(popup_, *root_.Items(index_));
+    popup_.installEventFilter(this);
+    QObject::connect(&popup_, &QMenu::triggered, this, &TMenuPopupLoop::Triggered);
+}
+
+void TMenuPopupLoop::Run() {
+    const TRect r = bar_.ItemRects().at(static_cast<size_t>(index_));
+    bar_.hotItem_ = index_;
+    bar_.InvalidateBar();
+    Application->SetHint(GetLongHint(root_.Items(index_)->Hint()));
+    bar_.openPopup_ = &popup_;
+    bar_.switchTo_ = -1;
+    NotifyMenuBarItemChanged(bar_.Window(), index_);
+    {
+        TMenuLoopScope loop;
+        const TForm& form = bar_.form_;
+        QAction* ended = popup_.exec(QPoint(form.Left() + r.Left, form.Top() + r.Bottom + 1));
+        if (chosen_ == nullptr) {
+            chosen_ = ended;
+        }
+    }
+    bar_.openPopup_ = nullptr;
+    bar_.hotItem_ = -1;
+    if (bar_.switchTo_ >= 0) {
+        next_ = bar_.switchTo_;
+        bar_.switchTo_ = -1;
+    }
+    bar_.InvalidateBar();
+    NotifyMenuBarItemChanged(bar_.Window(), index_);
+}
+
+TMenuItem* TMenuPopupLoop::Chosen() const {
+    return chosen_ != nullptr ? reinterpret_cast<TMenuItem*>(chosen_->data().value<quintptr>())
+                              : nullptr;
+}
+
+bool TMenuPopupLoop::eventFilter(QObject* watched, QEvent* event) {
+    (void)watched;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return KeyPressed(static_cast<const QKeyEvent&>(*event));
+    case QEvent::MouseMove:
+        return PointerEvent(static_cast<const QMouseEvent&>(*event), false);
+    case QEvent::MouseButtonPress:
+        return PointerEvent(static_cast<const QMouseEvent&>(*event), true);
+    default:
+        return false;
+    }
+}
+
+bool TMenuPopupLoop::KeyPressed(const QKeyEvent& e) {
+    if (e.key() == Qt::Key_Left) {
+        GoOnWith(Neighbour(-1));
+        return true;
+    }
+    if (e.key() == Qt::Key_Right &&
+        (popup_.activeAction() == nullptr || popup_.activeAction()->menu() == nullptr)) {
+        GoOnWith(Neighbour(1));
+        return true;
+    }
+    return false;
+}
+
+bool TMenuPopupLoop::PointerEvent(const QMouseEvent& e, bool press) {
+    const QPoint g = e.globalPosition().toPoint();
+    if (popup_.rect().contains(popup_.mapFromGlobal(g))) {
+        return false;
+    }
+    const int over = bar_.ItemAt(g - QPoint(bar_.form_.Left(), bar_.form_.Top()));
+    if (over == index_ && press) {
+        // A click on the open item closes its menu.
+        popup_.close();
+        return true;
+    }
+    if (over >= 0 && over != index_) {
+        GoOnWith(over);
+        return true;
+    }
+    return false;
+}
+
+void TMenuPopupLoop::Triggered(QAction* action) {
+    chosen_ = action;
+    popup_.close();
+}
+
+int TMenuPopupLoop::Neighbour(int step) const {
+    const int n = root_.Count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((index_ + step * k) % n + n) % n;
+        if (root_.Items(i)->Visible() && root_.Items(i)->Enabled()) {
+            return i;
+        }
+    }
+    return index_;
+}
+
+void TMenuPopupLoop::GoOnWith(int index) {
+    next_ = index;
+    popup_.close();
+}
+
+} // namespace vcl
