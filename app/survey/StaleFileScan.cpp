@@ -45,7 +45,7 @@ void TStaleFileScan::Search(const std::string& prefix) {
             }
             os::TFileInformation info;
             if (folder->FileInformation(entry.Name, info)) {
-                Examine(prefix, entry.Name, info);
+                Examine(prefix, entry.Name, info, folder.get());
             }
         }
         // The folder pass, over the same enumeration.
@@ -71,11 +71,11 @@ void TStaleFileScan::ExamineFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string_view whole(path);
-    Examine(whole.substr(0, nameStart), whole.substr(nameStart), info);
+    Examine(whole.substr(0, nameStart), whole.substr(nameStart), info, nullptr);
 }
 
 void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
-                             const os::TFileInformation& info) {
+                             const os::TFileInformation& info, os::IFolder* folder) {
     const vcl::TDayNumber lastAccess = UtcDay(info.LastAccessSeconds);
     // Today is read for every file, so a scan across midnight tests later files against
     // the new date.
@@ -83,7 +83,12 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
     if (!(static_cast<long double>(today) - days_ > static_cast<long double>(lastAccess))) {
         return;
     }
-    sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed, info.Id});
+    // How the data is held costs a look at the extents: only listed files pay for it.
+    const bool compressed =
+        folder != nullptr
+            ? folder->HeldCompressed(name, info)
+            : fileSystem_.HeldCompressed(std::string(prefix) + std::string(name), info);
+    sink_(TFileFacts{prefix, name, lastAccess, info.Size, compressed, info.Id});
 }
 
 vcl::TDayNumber TStaleFileScan::Today() {

@@ -38,7 +38,9 @@ public:
 
 private:
     void Search(const std::string& prefix);
-    void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info);
+    // `folder` holds the file, or is nullptr for a file named by its full path.
+    void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info,
+                 os::IFolder* folder);
     vcl::TDayNumber Today();
 
     os::IFileSystem& fileSystem_;

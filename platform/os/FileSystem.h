@@ -70,7 +70,7 @@ struct TFileInformation {
     std::int64_t LastAccessSeconds = 0; // UTC, seconds since 1970-01-01 (may be negative)
     std::uint32_t LastAccessNanoseconds = 0;
     std::uint64_t Size = 0;
-    bool Compressed = false; // the file system keeps the file compressed
+    bool Compressed = false; // the file system's compress flag (see HeldCompressed)
     TFileId Id;
 };
 
@@ -85,6 +85,12 @@ public:
     // Information on the file `name` of this folder, following a link to its target.
     // False when it cannot be read (vanished, dangling link) or the entry is a folder.
     virtual bool FileInformation(std::string_view name, TFileInformation& info) = 0;
+    // Whether the data of the file `name`, as `info` describes it, is held compressed. Where
+    // the flag does not tell (btrfs) this looks at the file's extents, so it is asked only
+    // for files whose answer is needed.
+    virtual bool HeldCompressed(std::string_view /*name*/, const TFileInformation& info) {
+        return info.Compressed;
+    }
 };
 
 class IFileSystem {
@@ -94,6 +100,10 @@ public:
     virtual std::unique_ptr<IFolder> OpenFolder(const std::string& path) = 0;
     // As IFolder::FileInformation, for a full path.
     virtual bool FileInformation(const std::string& path, TFileInformation& info) = 0;
+    // As IFolder::HeldCompressed, for a full path.
+    virtual bool HeldCompressed(const std::string& /*path*/, const TFileInformation& info) {
+        return info.Compressed;
+    }
     // Asks the file system to keep the file compressed, and to compress what it already
     // holds. True only when the file system has done so.
     virtual bool CompressFile(const std::string& path) = 0;

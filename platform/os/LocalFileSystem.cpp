@@ -49,8 +49,7 @@ std::uint32_t FullAttributes(int folderFd, const char* name) {
 
 } // namespace
 
-bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info,
-                         const TFolderVolume* volume) {
+bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info) {
     struct statx stx {};
     const unsigned wanted = STATX_TYPE | STATX_ATIME | STATX_SIZE | STATX_INO;
     if (::statx(folderFd, name, AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, wanted, &stx) != 0) {
@@ -66,13 +65,18 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info,
     info.Size = stx.stx_size;
     info.Compressed = (stx.stx_attributes_mask & stx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
     info.Id = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    return true;
+}
+
+bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& info,
+                        const TFolderVolume* volume) {
     // The compress flag tells how future writes are stored; the extents tell how the data
     // is. Only btrfs files pay for the look.
     const bool sameVolume = volume != nullptr && volume->Device == info.Id.Device;
-    if (S_ISREG(stx.stx_mode) && (!sameVolume || volume->Btrfs)) {
-        info.Compressed = HeldCompressed(folderFd, name, info.Id, info.Compressed, sameVolume);
+    if (sameVolume && !volume->Btrfs) {
+        return info.Compressed;
     }
-    return true;
+    return os::HeldCompressed(folderFd, name, info.Id, info.Compressed, sameVolume);
 }
 
 std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
@@ -143,7 +147,15 @@ bool TLocalFolder::FileInformation(std::string_view name, TFileInformation& info
         return false;
     }
     name_.assign(name);
-    return ReadFileInformation(fd_.Get(), name_.c_str(), info, &volume_);
+    return ReadFileInformation(fd_.Get(), name_.c_str(), info);
+}
+
+bool TLocalFolder::HeldCompressed(std::string_view name, const TFileInformation& info) {
+    if (name.empty()) {
+        return info.Compressed;
+    }
+    name_.assign(name);
+    return ReadHeldCompressed(fd_.Get(), name_.c_str(), info, &volume_);
 }
 
 std::unique_ptr<IFolder> TLocalFileSystem::OpenFolder(const std::string& path) {
@@ -155,6 +167,11 @@ bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation
         return false;
     }
     return ReadFileInformation(AT_FDCWD, path.c_str(), info);
+}
+
+bool TLocalFileSystem::HeldCompressed(const std::string& path, const TFileInformation& info) {
+    return path.empty() ? info.Compressed
+                        : ReadHeldCompressed(AT_FDCWD, path.c_str(), info, nullptr);
 }
 
 bool TLocalFileSystem::CompressFile(const std::string& path) {

@@ -6,18 +6,21 @@
 
 namespace os {
 
+// Information on `name` relative to the open folder `folderFd` (or AT_FDCWD for a path):
+// one statx, following links, reading only metadata, so no access time changes.
+bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info);
+
 // The file system of a folder, looked up once for all of its files.
 struct TFolderVolume {
     std::uint64_t Device = 0;
     bool Btrfs = false;
 };
 
-// Information on `name` relative to the open folder `folderFd` (or AT_FDCWD for a path):
-// one statx, following links, reading only metadata, so no access time changes. On btrfs
-// the extent map tells whether a regular file is held compressed. `volume` is the folder's,
-// when known.
-bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info,
-                         const TFolderVolume* volume = nullptr);
+// Whether the file `name` of the folder `folderFd` (or a path with AT_FDCWD), as `info`
+// describes it, is held compressed: on btrfs its extents tell, elsewhere the flag.
+// `volume` is the folder's, when known.
+bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& info,
+                        const TFolderVolume* volume);
 
 class TLocalFolder final : public IFolder {
 public:
@@ -27,6 +30,7 @@ public:
     TFileId Id() const override { return id_; }
     bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) override;
     bool FileInformation(std::string_view name, TFileInformation& info) override;
+    bool HeldCompressed(std::string_view name, const TFileInformation& info) override;
 
 private:
     TLocalFolder(TUniqueFd fd, TFileId id, TFolderVolume volume)
@@ -43,6 +47,7 @@ class TLocalFileSystem final : public IFileSystem {
 public:
     std::unique_ptr<IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, TFileInformation& info) override;
+    bool HeldCompressed(const std::string& path, const TFileInformation& info) override;
     bool CompressFile(const std::string& path) override;
 };
 

@@ -252,9 +252,9 @@ TEST(HeldCompressed, ReadsTheExtentsNotTheFlag) {
         ASSERT_EQ(::stat(tree.Path(c.Name).c_str(), &before), 0);
         os::TFileInformation info;
         ASSERT_TRUE(folder->FileInformation(c.Name, info));
-        EXPECT_EQ(info.Compressed, c.Held);
+        EXPECT_EQ(folder->HeldCompressed(c.Name, info), c.Held);
         ASSERT_TRUE(fs.FileInformation(tree.Path(c.Name), info));
-        EXPECT_EQ(info.Compressed, c.Held);
+        EXPECT_EQ(fs.HeldCompressed(tree.Path(c.Name), info), c.Held);
         struct stat after {};
         ASSERT_EQ(::stat(tree.Path(c.Name).c_str(), &after), 0);
         EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
@@ -327,7 +327,7 @@ TEST(CompressFile, AKilledRewriteLeavesTheDataIntact) {
         os::TFileInformation info;
         os::TLocalFileSystem fs;
         ASSERT_TRUE(fs.FileInformation(path, info));
-        EXPECT_FALSE(info.Compressed);
+        EXPECT_FALSE(fs.HeldCompressed(path, info));
     }
 }
 

@@ -254,11 +254,8 @@ TEST(FileInformation, CompressedAttributeOnBtrfs) {
         GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset)";
     }
     test::TTempTree tree(volume);
-    // The data is held compressed: flagged while empty, then written and flushed.
-    tree.File("packed");
+    tree.File("packed", "data");
     ASSERT_TRUE(test::SetInodeFlags(tree.Path("packed"), FS_COMPR_FL));
-    tree.File("packed", test::CompressibleText(256 * 1024));
-    test::SyncFile(tree.Path("packed"));
     os::TLocalFileSystem fs;
     os::TFileInformation info;
     ASSERT_TRUE(fs.FileInformation(tree.Path("packed"), info));
