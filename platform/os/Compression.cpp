@@ -186,7 +186,7 @@ TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
     btrfs_ioctl_defrag_range_args args{};
     args.start = 0;
     args.len = UINT64_MAX;
-    args.flags = BTRFS_DEFRAG_RANGE_COMPRESS | BTRFS_DEFRAG_RANGE_START_IO;
+    args.flags = BTRFS_DEFRAG_RANGE_COMPRESS;
     args.compress_type = kBtrfsCompressZstd;
     if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
         const int error = errno;
