@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <array>
 
@@ -88,8 +89,11 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const Q
     box->setText(msg);
     box->setTextFormat(Qt::PlainText);
     if (!detail.isEmpty()) {
-        // Plain text like the text above it: a file name is never read as markup.
-        box->setInformativeText(detail.toHtmlEscaped());
+        box->setInformativeText(detail);
+        // Plain text like the text above it, never read as markup.
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
     }
     if (buttons == 0) {
         buttons = mbOK;

@@ -3,6 +3,7 @@
 #include "tests/support/ScopedOverride.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +88,10 @@ TEST(Dialogs, DetailIsTheInformativeLineInPlainText) {
     const auto plain = CreateMessageDialog("c", "t", TMsgDlgType::mtWarning, mbOK);
     EXPECT_EQ(plain->informativeText(), "");
     const auto box = CreateMessageDialog("c", "t", TMsgDlgType::mtWarning, mbOK, "a <b>b</b> & c");
-    EXPECT_EQ(box->informativeText(), "a &lt;b&gt;b&lt;/b&gt; &amp; c");
+    EXPECT_EQ(box->informativeText(), "a <b>b</b> & c");
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST(Dialogs, ButtonsWithDefaultAndEscape) {
