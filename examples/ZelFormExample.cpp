@@ -8,7 +8,7 @@
 
 namespace {
 
-class TExampleForm : public TZelForm {
+class ExampleForm : public TZelForm {
 public:
     using TZelForm::TZelForm;
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     vcl::TApplication app;
     app.Initialize();
     app.SetTitle(QStringLiteral("Zel Form Example"));
-    TExampleForm* form = nullptr;
+    ExampleForm* form = nullptr;
     app.CreateForm(form);
     app.Run();
     return 0;

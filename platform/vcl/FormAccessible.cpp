@@ -18,13 +18,13 @@ namespace vcl {
 namespace {
 
 // An interface with no QObject behind it, known to Qt's cache for as long as this holds it.
-class TRegisteredAccessible {
+class RegisteredAccessible {
 public:
-    explicit TRegisteredAccessible(QAccessibleInterface* iface)
+    explicit RegisteredAccessible(QAccessibleInterface* iface)
         : id_(QAccessible::registerAccessibleInterface(iface)) {}
-    ~TRegisteredAccessible() { QAccessible::deleteAccessibleInterface(id_); }
-    TRegisteredAccessible(const TRegisteredAccessible&) = delete;
-    TRegisteredAccessible& operator=(const TRegisteredAccessible&) = delete;
+    ~RegisteredAccessible() { QAccessible::deleteAccessibleInterface(id_); }
+    RegisteredAccessible(const RegisteredAccessible&) = delete;
+    RegisteredAccessible& operator=(const RegisteredAccessible&) = delete;
 
     QAccessibleInterface* Get() const { return QAccessible::accessibleInterface(id_); }
 
@@ -36,13 +36,13 @@ QRect ToScreen(const QWidget& window, const TRect& r) {
     return r.ToQRect().translated(window.mapToGlobal(QPoint(0, 0)));
 }
 
-class TMenuBarAccessible;
+class MenuBarAccessible;
 
 // One item of the menu bar. It reads the menu live through its index, so it never holds
 // an item that may be freed.
-class TMenuBarItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class MenuBarItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    TMenuBarItemAccessible(TFormWindow* window, const TMenuBarAccessible& bar, int index)
+    MenuBarItemAccessible(TFormWindow* window, const MenuBarAccessible& bar, int index)
         : window_(window), bar_(bar), index_(index) {}
 
     bool isValid() const override { return Item() != nullptr; }
@@ -170,14 +170,14 @@ private:
     }
 
     QPointer<TFormWindow> window_;
-    const TMenuBarAccessible& bar_;
+    const MenuBarAccessible& bar_;
     int index_;
 };
 
 // The menu bar in the form's frame; its children are the items of the menu's root.
-class TMenuBarAccessible : public QAccessibleInterface {
+class MenuBarAccessible : public QAccessibleInterface {
 public:
-    explicit TMenuBarAccessible(TFormWindow* window) : window_(window) {}
+    explicit MenuBarAccessible(TFormWindow* window) : window_(window) {}
 
     bool isValid() const override { return Form() != nullptr && Form()->Menu() != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -194,8 +194,8 @@ public:
             return nullptr;
         }
         while (static_cast<int>(items_.size()) <= index) {
-            items_.push_back(std::make_unique<TRegisteredAccessible>(new TMenuBarItemAccessible(
-                window_.data(), *this, static_cast<int>(items_.size()))));
+            items_.push_back(std::make_unique<RegisteredAccessible>(
+                new MenuBarItemAccessible(window_.data(), *this, static_cast<int>(items_.size()))));
         }
         return items_[static_cast<size_t>(index)]->Get();
     }
@@ -242,20 +242,19 @@ private:
     TForm* Form() const { return window_ ? window_->Form() : nullptr; }
 
     QPointer<TFormWindow> window_;
-    mutable std::vector<std::unique_ptr<TRegisteredAccessible>> items_;
+    mutable std::vector<std::unique_ptr<RegisteredAccessible>> items_;
 };
 
-QAccessibleInterface* TMenuBarItemAccessible::parent() const {
-    return const_cast<TMenuBarAccessible*>(&bar_);
+QAccessibleInterface* MenuBarItemAccessible::parent() const {
+    return const_cast<MenuBarAccessible*>(&bar_);
 }
 
 // The form window: the menu bar first (while the form has a menu), then the child
 // widgets, the client area among them.
-class TFormAccessible : public QAccessibleWidget {
+class FormAccessible : public QAccessibleWidget {
 public:
     // A window to assistive technology, not a filler, though its widget draws the frame.
-    explicit TFormAccessible(TFormWindow* window)
-        : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit FormAccessible(TFormWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     bool HasBar() const {
         TForm* form = Window()->Form();
@@ -263,7 +262,7 @@ public:
     }
     QAccessibleInterface* Bar() const {
         if (!bar_) {
-            bar_ = std::make_unique<TRegisteredAccessible>(new TMenuBarAccessible(Window()));
+            bar_ = std::make_unique<RegisteredAccessible>(new MenuBarAccessible(Window()));
         }
         return bar_->Get();
     }
@@ -290,24 +289,24 @@ private:
     TFormWindow* Window() const { return static_cast<TFormWindow*>(widget()); }
     int Offset() const { return HasBar() ? 1 : 0; }
 
-    mutable std::unique_ptr<TRegisteredAccessible> bar_;
+    mutable std::unique_ptr<RegisteredAccessible> bar_;
 };
 
 QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
     if (object != nullptr && object->isWidgetType()) {
         if (auto* window = dynamic_cast<TFormWindow*>(object)) {
-            return new TFormAccessible(window);
+            return new FormAccessible(window);
         }
     }
     return nullptr;
 }
 
 // The form window's interface, when assistive technology is listening.
-TFormAccessible* Listening(TFormWindow& window) {
+FormAccessible* Listening(TFormWindow& window) {
     if (!QAccessible::isActive()) {
         return nullptr;
     }
-    return dynamic_cast<TFormAccessible*>(QAccessible::queryAccessibleInterface(&window));
+    return dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&window));
 }
 
 } // namespace
@@ -321,7 +320,7 @@ void InstallFormAccessibleFactory() {
 }
 
 void NotifyMenuBarChanged(TFormWindow& window) {
-    TFormAccessible* form = Listening(window);
+    FormAccessible* form = Listening(window);
     if (form == nullptr) {
         return;
     }
@@ -334,7 +333,7 @@ void NotifyMenuBarChanged(TFormWindow& window) {
 }
 
 void NotifyMenuBarItemChanged(TFormWindow& window, int index) {
-    TFormAccessible* form = Listening(window);
+    FormAccessible* form = Listening(window);
     if (form == nullptr || !form->HasBar()) {
         return;
     }

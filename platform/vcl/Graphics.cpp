@@ -148,9 +148,9 @@ bool TCanvas::GetClipRgn(QRegion& out) const {
 namespace {
 
 // A painter on the canvas's image through its clip.
-class TClippedPainter : public QPainter {
+class ClippedPainter : public QPainter {
 public:
-    TClippedPainter(QImage& image, const std::optional<QRegion>& clip) : QPainter(&image) {
+    ClippedPainter(QImage& image, const std::optional<QRegion>& clip) : QPainter(&image) {
         if (clip) {
             setClipRegion(*clip);
         }
@@ -163,7 +163,7 @@ void TCanvas::FillRect(const TRect& r, TColor c) {
     if (r.IsEmpty()) {
         return;
     }
-    TClippedPainter p(*target_, clip_);
+    ClippedPainter p(*target_, clip_);
     p.fillRect(r.ToQRect(), ColorToQColor(c));
 }
 
@@ -184,12 +184,12 @@ void TCanvas::DrawIconEx(int x, int y, const QIcon& icon, int cx, int cy) {
         return;
     }
     const QPixmap pm = icon.pixmap(QSize(cx, cy), DevicePixelRatio());
-    TClippedPainter p(*target_, clip_);
+    ClippedPainter p(*target_, clip_);
     p.drawPixmap(QRect(x, y, cx, cy), pm);
 }
 
 void TCanvas::Draw(int x, int y, const TCanvas& src) {
-    TClippedPainter p(*target_, clip_);
+    ClippedPainter p(*target_, clip_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(x, y), src.Image());
 }
@@ -201,7 +201,7 @@ void TCanvas::StretchDraw(const TRect& dest, const TCanvas& src, const TRect& sr
     const qreal r = src.DevicePixelRatio();
     const QRectF source(srcRect.Left * r, srcRect.Top * r, srcRect.Width() * r,
                         srcRect.Height() * r);
-    TClippedPainter p(*target_, clip_);
+    ClippedPainter p(*target_, clip_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRectF(dest.ToQRect()), src.Image(), source);
@@ -235,7 +235,7 @@ int TCanvas::DrawText(const QString& text, const TRect& r, unsigned format) {
     if ((format & DT_NOPREFIX) == 0) {
         flags |= Qt::TextShowMnemonic;
     }
-    TClippedPainter p(*target_, clip_);
+    ClippedPainter p(*target_, clip_);
     p.setFont(EffectiveFont());
     const QRect rect = r.ToQRect();
     const QRect bounds = p.boundingRect(rect, flags, text);

@@ -13,14 +13,14 @@ namespace vcl {
 
 namespace {
 
-struct TSysState {
+struct SysState {
     bool loaded = false;
     std::array<TColor, COLOR_ENDCOLORS> colors{};
     bool metricsAvailable = true;
 };
 
-TSysState& State() {
-    static TSysState state;
+SysState& State() {
+    static SysState state;
     return state;
 }
 
@@ -54,7 +54,7 @@ constexpr std::array<TColor, COLOR_ENDCOLORS> kClassic = {
     RGB(255, 255, 225), // tooltip background
 };
 
-void LoadFromPalette(TSysState& s) {
+void LoadFromPalette(SysState& s) {
     s.colors = kClassic;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         s.loaded = true;
@@ -98,9 +98,9 @@ void LoadFromPalette(TSysState& s) {
 void NotifyListener();
 
 // Hears of palette changes of the running application (a theme change among them).
-class TPaletteWatcher : public QObject {
+class PaletteWatcher : public QObject {
 public:
-    explicit TPaletteWatcher(QObject* app) : QObject(app) { app->installEventFilter(this); }
+    explicit PaletteWatcher(QObject* app) : QObject(app) { app->installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parent() && e->type() == QEvent::ApplicationPaletteChange) {
             State().loaded = false;
@@ -113,13 +113,13 @@ public:
 void WatchPalette() {
     static QPointer<QObject> watcher;
     if (watcher.isNull() && QCoreApplication::instance() != nullptr) {
-        watcher = new TPaletteWatcher(QCoreApplication::instance());
+        watcher = new PaletteWatcher(QCoreApplication::instance());
     }
 }
 
-TSysState& Loaded() {
+SysState& Loaded() {
     WatchPalette();
-    TSysState& s = State();
+    SysState& s = State();
     if (!s.loaded) {
         LoadFromPalette(s);
     }
@@ -165,7 +165,7 @@ QColor GetSysQColor(int index) {
 }
 
 void SetSysColors(std::initializer_list<std::pair<int, TColor>> colors) {
-    TSysState& s = Loaded();
+    SysState& s = Loaded();
     for (const auto& [index, color] : colors) {
         if (index >= 0 && index < COLOR_ENDCOLORS) {
             s.colors[static_cast<size_t>(index)] = color;

@@ -9,16 +9,16 @@
 namespace {
 
 // Sets TZ for the test and puts the old value back.
-class TTimeZone {
+class TimeZone {
 public:
-    explicit TTimeZone(const char* zone) {
+    explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
             old_ = old;
         }
         ::setenv("TZ", zone, 1);
         ::tzset();
     }
-    ~TTimeZone() {
+    ~TimeZone() {
         if (old_) {
             ::setenv("TZ", old_->c_str(), 1);
         } else {
@@ -26,8 +26,8 @@ public:
         }
         ::tzset();
     }
-    TTimeZone(const TTimeZone&) = delete;
-    TTimeZone& operator=(const TTimeZone&) = delete;
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
 
 private:
     std::optional<std::string> old_;
@@ -53,7 +53,7 @@ TEST(LocalClock, FollowsTheTimeZone) {
     } zones[] = {{"AHEAD-14", 14}, {"BEHIND+12", -12}, {"UTC0", 0}};
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone.Zone);
-        TTimeZone tz(zone.Zone);
+        TimeZone tz(zone.Zone);
         os::TLocalClock clock;
         const std::time_t before = std::time(nullptr);
         const os::TLocalDateTime now = clock.Now();

@@ -14,16 +14,16 @@ namespace test {
 
 namespace {
 
-struct TFd {
+struct OpenFd {
     int Fd;
-    explicit TFd(const std::string& path, int flags) : Fd(::open(path.c_str(), flags)) {
+    explicit OpenFd(const std::string& path, int flags) : Fd(::open(path.c_str(), flags)) {
         if (Fd < 0) {
             throw std::runtime_error("open " + path + ": " + std::strerror(errno));
         }
     }
-    ~TFd() { ::close(Fd); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
+    ~OpenFd() { ::close(Fd); }
+    OpenFd(const OpenFd&) = delete;
+    OpenFd& operator=(const OpenFd&) = delete;
 };
 
 } // namespace
@@ -50,7 +50,7 @@ bool SetInodeFlags(const std::string& path, int flags) {
 }
 
 TExtentReport Extents(const std::string& path) {
-    TFd file(path, O_RDONLY | O_CLOEXEC);
+    OpenFd file(path, O_RDONLY | O_CLOEXEC);
     constexpr unsigned kBatch = 64;
     const std::size_t bytes = sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent);
     auto storage = std::make_unique<std::uint64_t[]>(bytes / sizeof(std::uint64_t) + 1);
@@ -84,7 +84,7 @@ TExtentReport Extents(const std::string& path) {
 }
 
 std::string ReadAll(const std::string& path) {
-    TFd file(path, O_RDONLY | O_CLOEXEC);
+    OpenFd file(path, O_RDONLY | O_CLOEXEC);
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -100,7 +100,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 void SyncFile(const std::string& path) {
-    TFd file(path, O_RDONLY | O_CLOEXEC);
+    OpenFd file(path, O_RDONLY | O_CLOEXEC);
     if (::fsync(file.Fd) != 0) {
         throw std::runtime_error("fsync " + path + ": " + std::strerror(errno));
     }

@@ -21,7 +21,7 @@ namespace {
 using namespace vcl;
 
 // A form that records the messages its handlers see.
-class TRecordingForm : public TForm {
+class RecordingForm : public TForm {
 public:
     using TForm::TForm;
 
@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override { app_.reset(); }
 
-    template <class F = TRecordingForm> F* MakeForm(int l, int t, int w, int h) {
+    template <class F = RecordingForm> F* MakeForm(int l, int t, int w, int h) {
         F* f = CreateForm<F>(Application);
         f->SetBounds(l, t, w, h);
         return f;
@@ -277,7 +277,7 @@ TEST_F(FormsTest, DraggingTheCaptionAndBordersWithoutAWindowManager) {
 }
 
 TEST_F(FormsTest, ClosingTheMainFormEndsRun) {
-    TRecordingForm* main = nullptr;
+    RecordingForm* main = nullptr;
     Application->CreateForm(main);
     ASSERT_EQ(Application->MainForm(), main);
     QTimer::singleShot(0, [&] {

@@ -22,7 +22,7 @@ namespace {
 using namespace vcl;
 
 // What the dialog's callback saw; handed to it as the BROWSEINFO's lParam.
-struct TCallbackLog {
+struct CallbackLog {
     std::vector<unsigned> notifications;
     std::vector<std::string> selectedPaths; // "" for an item without a path
     std::vector<TShellItemKind> selectedKinds;
@@ -32,7 +32,7 @@ struct TCallbackLog {
 };
 
 int Callback(HWND hwnd, unsigned message, LPARAM lParam, LPARAM lpData) {
-    auto* log = reinterpret_cast<TCallbackLog*>(lpData);
+    auto* log = reinterpret_cast<CallbackLog*>(lpData);
     log->notifications.push_back(message);
     log->data.push_back(lpData);
     log->dialog = dynamic_cast<TBrowseDialog*>(hwnd);
@@ -71,7 +71,7 @@ protected:
 
     // Runs the dialog; `drive` acts on it once it is open, and the dialog is cancelled
     // afterwards if `drive` left it open (a failed assertion, say).
-    TItemIDListPtr Browse(BROWSEINFO& bi, TCallbackLog& log,
+    TItemIDListPtr Browse(BROWSEINFO& bi, CallbackLog& log,
                           const std::function<void(TBrowseDialog*)>& drive) {
         bi.lpfn = Callback;
         bi.lParam = reinterpret_cast<LPARAM>(&log);
@@ -112,7 +112,7 @@ TEST_F(ShellBrowseTest, DialogShowsTitleAndTreeAndHandsBackTheChosenFolder) {
     bi.pszDisplayName = &displayName;
     bi.lpszTitle = "Search From";
     bi.ulFlags = BIF_STATUSTEXT;
-    TCallbackLog log;
+    CallbackLog log;
     bool sawInitializedBeforeShow = false;
     log.onSelection = [&](TBrowseDialog* d) {
         if (log.selectedPaths.size() == 1) {
@@ -171,7 +171,7 @@ TEST_F(ShellBrowseTest, CancelReturnsNothingAndLeavesTheDisplayName) {
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
     bi.pszDisplayName = &displayName;
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [](TBrowseDialog* d) {
         // Without BIF_STATUSTEXT there is no status area, but the text is still taken.
         EXPECT_FALSE(d->HasStatusArea());
@@ -191,7 +191,7 @@ TEST_F(ShellBrowseTest, DesktopRootHoldsDesktopHomeAndFileSystem) {
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
     QString displayName;
     bi.pszDisplayName = &displayName;
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
         QTreeView* view = Tree(d);
         const QModelIndex top = view->model()->index(0, 0);
@@ -225,7 +225,7 @@ TEST_F(ShellBrowseTest, VirtualItemIsChosenWithoutPathWhenAnyItemMayBe) {
     const TItemIDListPtr root(raw);
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     const TItemIDListPtr chosen = Browse(bi, log, [&](TBrowseDialog* d) {
         QTreeView* view = Tree(d);
         const QModelIndex top = view->model()->index(0, 0);
@@ -253,7 +253,7 @@ TEST_F(ShellBrowseTest, HugeFolderIsReadWithoutHoldingUpTheDialog) {
     const TItemIDListPtr root = Folder(tree.Root());
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     Browse(bi, log, [&](TBrowseDialog* d) {
         QAbstractItemModel* model = Tree(d)->model();
         const QModelIndex top = model->index(0, 0);
@@ -286,18 +286,18 @@ TEST_F(ShellBrowseTest, HugeFolderIsReadWithoutHoldingUpTheDialog) {
 }
 
 // A window of the program that is a message target, as forms are.
-class TTestWindow : public TWinControl, public TMessageTarget {
+class TestWindow : public TWinControl, public TMessageTarget {
 public:
-    TTestWindow() : TWinControl(nullptr, new QWidget) {
+    TestWindow() : TWinControl(nullptr, new QWidget) {
         Widget()->setWindowFlag(Qt::FramelessWindowHint);
         Application->RegisterTarget(this);
     }
-    ~TTestWindow() override { Application->UnregisterTarget(this); }
+    ~TestWindow() override { Application->UnregisterTarget(this); }
     void Dispatch(TMessage&) override {}
 };
 
 TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
-    TTestWindow window;
+    TestWindow window;
     window.Widget()->setGeometry(100, 50, 601, 401);
     window.Widget()->show();
     window.Widget()->activateWindow();
@@ -313,7 +313,7 @@ TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
     ASSERT_TRUE(GetWindowRect(&window, &r));
     EXPECT_EQ(r, (TRect{10, 20, 310, 220}));
     // Unknown windows have no rectangle.
-    TTestWindow* gone = new TTestWindow;
+    TestWindow* gone = new TestWindow;
     HWND stale = gone;
     delete gone;
     EXPECT_FALSE(GetWindowRect(stale, &r));
@@ -323,7 +323,7 @@ TEST_F(ShellBrowseTest, WindowPlacementOfFormsAndTheDialog) {
     const TItemIDListPtr root = Folder(tree.Root());
     BROWSEINFO bi;
     bi.pidlRoot = root.get();
-    TCallbackLog log;
+    CallbackLog log;
     Browse(bi, log, [&](TBrowseDialog* d) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
         EXPECT_EQ(GetForegroundWindow(), static_cast<HWND>(d));

@@ -1,7 +1,8 @@
 // The main window on its own: its design, and the survey driven through its buttons and
 // menu over real folder trees.
-#include "app/FormAbout.h"
 #include "app/FormMain.h"
+
+#include "app/FormAbout.h"
 #include "app/survey/FileList.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"

@@ -1,4 +1,5 @@
 #include "controls/TZelWebLinkSrc.h"
+
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"

@@ -1,4 +1,5 @@
 #include "controls/TZelVerLabelSrc.h"
+
 #include "platform/vcl/Application.h"
 #include "tests/support/FakeVersionInfo.h"
 

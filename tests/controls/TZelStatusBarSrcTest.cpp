@@ -1,4 +1,5 @@
 #include "controls/TZelStatusBarSrc.h"
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"

@@ -1,7 +1,8 @@
 // The whole program: its start-up, the loop and the end, run in this process with a
 // temporary home, and the executable itself started without a display.
-#include "app/FormMain.h"
 #include "app/Program.h"
+
+#include "app/FormMain.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
