@@ -48,7 +48,7 @@ QString TCompressionOutcome::FailureDetail(const vcl::TFormatSettings& fs) const
 namespace {
 
 // One file the pass would rewrite.
-struct TCandidate {
+struct Candidate {
     const TFileRow* Row;
     std::string Path;
     os::TFileId Id;
@@ -58,9 +58,9 @@ struct TCandidate {
 
 // The file systems the candidates lie on, in the order they were first met, with their
 // free space before the pass.
-class TVolumes {
+class Volumes {
 public:
-    void Note(ICompressionTarget& target, const TCandidate& c) {
+    void Note(ICompressionTarget& target, const Candidate& c) {
         // Rows of one folder, or of one device, lie on one volume; a look per folder or
         // device is enough.
         const std::string key =
@@ -72,7 +72,7 @@ public:
         if (!target.VolumeSpace(c.Row->PathBytes(), space)) {
             return;
         }
-        for (const TSlot& slot : slots_) {
+        for (const Slot& slot : slots_) {
             if (slot.Space.MountId == space.MountId) {
                 return;
             }
@@ -81,13 +81,13 @@ public:
         // that the difference is the pass's own.
         target.Sync(space.MountPoint.empty() ? c.Row->PathBytes() : space.MountPoint);
         target.VolumeSpace(c.Row->PathBytes(), space);
-        slots_.push_back(TSlot{space, c.Row->PathBytes()});
+        slots_.push_back(Slot{space, c.Row->PathBytes()});
     }
 
     // Syncs every volume, then reads its free space again.
     std::vector<TVolumeGain> SyncAndMeasure(ICompressionTarget& target) const {
         std::vector<TVolumeGain> gains;
-        for (const TSlot& slot : slots_) {
+        for (const Slot& slot : slots_) {
             const std::string& where =
                 slot.Space.MountPoint.empty() ? slot.Folder : slot.Space.MountPoint;
             target.Sync(where);
@@ -100,12 +100,12 @@ public:
     }
 
 private:
-    struct TSlot {
+    struct Slot {
         os::TVolumeSpace Space;
         std::string Folder;
     };
     std::map<std::string, int> seen_;
-    std::vector<TSlot> slots_;
+    std::vector<Slot> slots_;
 };
 
 } // namespace
@@ -116,7 +116,7 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     TCompressionReport& report = outcome.Report;
     TSurveyProgress* progress = options.Progress;
 
-    std::vector<TCandidate> candidates;
+    std::vector<Candidate> candidates;
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
         const TFileRow& row = rows.Row(i);
@@ -127,7 +127,7 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
             continue;
         }
         const os::TFileId id = row.Id();
-        candidates.push_back(TCandidate{&row, row.FullPath(), id, id != os::TFileId{}});
+        candidates.push_back(Candidate{&row, row.FullPath(), id, id != os::TFileId{}});
     }
     if (candidates.empty()) {
         return outcome;
@@ -137,7 +137,7 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     // refusal is found before anything after it is touched.
     std::size_t planned = candidates.size();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const TCandidate& c = candidates[i];
+        const Candidate& c = candidates[i];
         if (progress != nullptr) {
             progress->SetCurrent(c.Path);
         }
@@ -150,15 +150,15 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     }
     report.PlannedFiles = planned;
 
-    TVolumes volumes;
+    Volumes volumes;
     for (std::size_t i = 0; i < planned; ++i) {
         volumes.Note(target, candidates[i]);
     }
 
     // The rewrites. A failure or a cancel keeps further files from starting; files already
     // started finish.
-    enum class TState : unsigned char { sNotStarted, sRewritten, sFailed };
-    std::vector<TState> states(planned, TState::sNotStarted);
+    enum class RewriteState : unsigned char { sNotStarted, sRewritten, sFailed };
+    std::vector<RewriteState> states(planned, RewriteState::sNotStarted);
     std::vector<os::TCompressResult> results(planned);
     std::atomic<bool> stop{false};
     if (progress != nullptr) {
@@ -169,15 +169,15 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
             (progress != nullptr && progress->Cancelled())) {
             return;
         }
-        const TCandidate& c = candidates[i];
+        const Candidate& c = candidates[i];
         if (progress != nullptr) {
             progress->SetCurrent(c.Path);
         }
         results[i] = target.Compress(c.Path, c.Scanned());
         if (results[i].Ok()) {
-            states[i] = TState::sRewritten;
+            states[i] = RewriteState::sRewritten;
         } else {
-            states[i] = TState::sFailed;
+            states[i] = RewriteState::sFailed;
             stop.store(true, std::memory_order_relaxed);
         }
         if (progress != nullptr) {
@@ -194,23 +194,24 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     }
 
     for (std::size_t i = 0; i < planned; ++i) {
-        if (states[i] == TState::sFailed) {
+        if (states[i] == RewriteState::sFailed) {
             // The first failed rewrite in list order comes before any refusal found later.
             outcome.Failure = TCompressionFailure{candidates[i].Path, results[i]};
             break;
         }
     }
-    report.Cancelled = !outcome.Failure && progress != nullptr && progress->Cancelled() &&
-                       std::find(states.begin(), states.end(), TState::sNotStarted) != states.end();
+    report.Cancelled =
+        !outcome.Failure && progress != nullptr && progress->Cancelled() &&
+        std::find(states.begin(), states.end(), RewriteState::sNotStarted) != states.end();
 
     // One sync per file system makes the rewrites final; only then do the extents and the
     // free space say what the rewrite did.
     report.Volumes = volumes.SyncAndMeasure(target);
     for (std::size_t i = 0; i < planned; ++i) {
-        if (states[i] != TState::sRewritten) {
+        if (states[i] != RewriteState::sRewritten) {
             continue;
         }
-        const TCandidate& c = candidates[i];
+        const Candidate& c = candidates[i];
         const std::uint64_t bytes = c.Row->SizeInBytes();
         if (c.KnownId && target.HeldCompressed(c.Path, c.Id)) {
             ++report.CompressedFiles;

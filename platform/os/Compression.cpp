@@ -50,14 +50,14 @@ std::string ProcSelfFd(int fd) {
 // The file at `path` opened for reading and writing, once it is known to be the expected
 // regular file on a file system that compresses. The first open is O_PATH, which runs no
 // driver's open; the second reopens that very inode, so nothing can be swapped in between.
-struct TOpened {
+struct Opened {
     TCompressResult Result;
     TUniqueFd Fd;
     int Flags = 0; // the inode flags
 };
 
-TOpened OpenChecked(const std::string& path, const TFileId* expected) {
-    TOpened opened;
+Opened OpenChecked(const std::string& path, const TFileId* expected) {
+    Opened opened;
     if (path.empty()) {
         opened.Result = Refused(TCompressRefusal::crMissing, ENOENT);
         return opened;
@@ -170,7 +170,7 @@ TCompressResult CheckCompressible(const std::string& path, const TFileId* expect
 }
 
 TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
-    TOpened opened = OpenChecked(path, expected);
+    Opened opened = OpenChecked(path, expected);
     if (!opened.Result.Ok()) {
         return opened.Result;
     }

@@ -24,7 +24,7 @@ constexpr unsigned kBatch = 32;
 
 // The request header and its extents in one block, as the ioctl takes them.
 constexpr std::size_t kMapBytes = sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent);
-using TFiemapBuffer = std::array<std::uint64_t, kMapBytes / sizeof(std::uint64_t)>;
+using FiemapBuffer = std::array<std::uint64_t, kMapBytes / sizeof(std::uint64_t)>;
 static_assert(kMapBytes % sizeof(std::uint64_t) == 0);
 
 bool IsDataExtent(std::uint32_t flags) {
@@ -37,7 +37,7 @@ bool IsDataExtent(std::uint32_t flags) {
 
 bool ReadExtentState(int fd, TExtentState& state, TExtentRead how, bool flush) {
     state = {};
-    TFiemapBuffer buffer;
+    FiemapBuffer buffer;
     auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
     std::uint64_t start = 0;
     for (;;) {

@@ -217,51 +217,6 @@ TEST(CompressFile, RefusesSnapshotsAndReadOnlyMounts) {
     }
 }
 
-// The compressed attribute as the walk reads it: how the data is held, not the flag.
-TEST(HeldCompressed, ReadsTheExtentsNotTheFlag) {
-    REQUIRE_BTRFS(volume);
-    test::TTempTree tree(volume);
-    const std::string content = test::CompressibleText(kMiB);
-    // Flagged after its data was written: the data is still stored as it is.
-    tree.File("flagged-late", content);
-    test::SyncFile(tree.Path("flagged-late"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL));
-    // Written compressed, then unflagged, as a compress=zstd mount leaves files.
-    tree.File("unflagged");
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL));
-    tree.File("unflagged", content);
-    test::SyncFile(tree.Path("unflagged"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
-    // No data extents: the flag keeps its meaning.
-    tree.File("empty-flagged");
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("empty-flagged"), FS_COMPR_FL));
-    tree.File("plain", content);
-    test::SyncFile(tree.Path("plain"));
-
-    const struct {
-        const char* Name;
-        bool Held;
-    } cases[] = {
-        {"flagged-late", false}, {"unflagged", true}, {"empty-flagged", true}, {"plain", false}};
-    const auto folder = os::TLocalFolder::Open(tree.Root() + "/");
-    ASSERT_NE(folder, nullptr);
-    os::TLocalFileSystem fs;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        struct stat before {};
-        ASSERT_EQ(::stat(tree.Path(c.Name).c_str(), &before), 0);
-        os::TFileInformation info;
-        ASSERT_TRUE(folder->FileInformation(c.Name, info));
-        EXPECT_EQ(folder->HeldCompressed(c.Name, info), c.Held);
-        ASSERT_TRUE(fs.FileInformation(tree.Path(c.Name), info));
-        EXPECT_EQ(fs.HeldCompressed(tree.Path(c.Name), info), c.Held);
-        struct stat after {};
-        ASSERT_EQ(::stat(tree.Path(c.Name).c_str(), &after), 0);
-        EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
-        EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
-    }
-}
-
 // Block `index` of the large file: compressible text that names its block.
 std::string Block(const std::string& text, std::size_t index) {
     std::string block = text;

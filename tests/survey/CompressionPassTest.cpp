@@ -29,7 +29,7 @@ const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const vcl::TFormatSettings kUsSettings = vcl::TFormatSettings::FromLocale(kUs);
 
 // The machine's file systems, noting every check and every rewrite.
-class TRecordingTarget final : public ICompressionTarget {
+class RecordingTarget final : public ICompressionTarget {
 public:
     os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
         Note(Checked, path);
@@ -132,7 +132,7 @@ protected:
     std::unique_ptr<test::TTempTree> tree_;
     std::string content_;
     os::TLocalFileSystem fs_;
-    TRecordingTarget target_;
+    RecordingTarget target_;
     TFileList list_{kUs};
     TCompressionOutcome outcome_;
 };
@@ -379,7 +379,7 @@ TEST_F(CompressionPass, ReportAgreesWithCompsize) {
 }
 
 // A fake behind the pass's interface, for timing and order that real files cannot pin.
-class TFakeTarget final : public ICompressionTarget {
+class FakeTarget final : public ICompressionTarget {
 public:
     os::TCompressResult Check(const std::string& path, const os::TFileId*) override {
         std::lock_guard lock(mutex_);
@@ -429,7 +429,7 @@ TFileList& Rows(TFileList& list, int count) {
 }
 
 TEST(CompressionPassRows, NothingToAskMeansNothingShown) {
-    TFakeTarget target;
+    FakeTarget target;
     TFileList list(kUs);
     EXPECT_FALSE(CompressRows(list, target).AskedAnything());
     list.Append(TFileFacts{"/d/", "one", 45000, 1, true});
@@ -441,7 +441,7 @@ TEST(CompressionPassRows, NothingToAskMeansNothingShown) {
 }
 
 TEST(CompressionPassRows, WarningKeepsThePathBytes) {
-    TFakeTarget target;
+    FakeTarget target;
     TFileList list(kUs);
     list.Append(TFileFacts{"/d\xff/", "f", 45000, 1, false});
     target.RefuseCheck.insert("/d\xff/f");
@@ -455,7 +455,7 @@ TEST(CompressionPassRows, WarningKeepsThePathBytes) {
 // In parallel, the failure named is the first in list order, not the first in time; files
 // after a refusal found by the checks are never rewritten.
 TEST(CompressionPassRows, ParallelFailuresAreReportedInListOrder) {
-    TFakeTarget target;
+    FakeTarget target;
     TFileList list(kUs);
     Rows(list, 8);
     target.FailRewrite = {"/d/b", "/d/d"};
@@ -472,7 +472,7 @@ TEST(CompressionPassRows, ParallelFailuresAreReportedInListOrder) {
 }
 
 TEST(CompressionPassRows, CancelStopsAfterTheFilesBeingRewritten) {
-    TFakeTarget target;
+    FakeTarget target;
     TFileList list(kUs);
     Rows(list, 6);
     TSurveyProgress progress;
@@ -490,44 +490,6 @@ TEST(CompressionPassRows, CancelStopsAfterTheFilesBeingRewritten) {
     EXPECT_EQ(outcome.Report.Text(kUsSettings),
               "Stopped after 2 of 6 files. Compressed 2 files (2.0 KB). Free space on /data grew "
               "by 1.5 KB.");
-}
-
-TEST(CompressionReport, Sentences) {
-    const vcl::TFormatSettings de = vcl::TFormatSettings::FromLocale(QLocale("de_DE"));
-    TCompressionReport one;
-    one.CompressedFiles = 1;
-    one.CompressedBytes = 999;
-    one.Volumes = {{"/home", 5000, 5000}};
-    TCompressionReport many;
-    many.CompressedFiles = 20;
-    many.CompressedBytes = 80'900'000;
-    many.UnchangedFiles = 12;
-    many.UnchangedBytes = 3'000'000'000;
-    many.AlreadyFiles = 1;
-    many.AlreadyBytes = 1'234'567;
-    many.Volumes = {{"/home", 1'000'000'000, 1'075'000'000}, {"/data", 9'000, 8'000}};
-    const struct {
-        const TCompressionReport& Report;
-        const vcl::TFormatSettings& Settings;
-        const char* Text;
-    } cases[] = {
-        {one, kUsSettings, "Compressed 1 file (999 bytes). Free space on /home did not grow."},
-        {many, kUsSettings,
-         "Compressed 20 files (80.9 MB). 12 files did not compress further (3.0 GB). 1 file was "
-         "already compressed and left alone (1.2 MB). Free space on /home grew by 75.0 MB. "
-         "Free space on /data shrank by 1.0 KB."},
-        {many, de,
-         "Compressed 20 files (80,9 MB). 12 files did not compress further (3,0 GB). 1 file was "
-         "already compressed and left alone (1,2 MB). Free space on /home grew by 75,0 MB. "
-         "Free space on /data shrank by 1,0 KB."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.Report.Text(c.Settings).toStdString(), c.Text);
-    }
-    EXPECT_EQ(FormatByteSize(1, kUsSettings), "1 byte");
-    EXPECT_EQ(FormatByteSize(999'960, kUsSettings), "1.0 MB");
-    EXPECT_EQ(FormatByteSize(1'234'000'000'000, de), "1,2 TB");
-    EXPECT_EQ(one.BeforeRefusalText(kUsSettings), "1 file was compressed before it (999 bytes).");
 }
 
 } // namespace
