@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
@@ -176,7 +177,17 @@ TEST(CompressFile, DecidesOnTheTypeBeforeOpening) {
         ::_exit(fd >= 0 ? 0 : 1);
     }
     ASSERT_GT(reader, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Wait until the reader sits in its open.
+    const std::string syscall = "/proc/" + std::to_string(reader) + "/syscall";
+    const std::string inOpen = std::to_string(SYS_openat) + " ";
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = test::ReadAll(syscall).rfind(inOpen, 0) == 0;
+        if (!waiting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_TRUE(waiting) << "the reader never reached its open";
     EXPECT_EQ(os::CompressFile(pipe, nullptr).Refusal, TCompressRefusal::crNotRegular);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
