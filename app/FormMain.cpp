@@ -6,10 +6,14 @@
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/SurveyProgress.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
+#include "platform/os/MountFlags.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/BusyState.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -19,7 +23,10 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QStandardPaths>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace vcl;
@@ -57,6 +64,56 @@ std::string PathBytes(const QString& text) {
     const QByteArray bytes = QFile::encodeName(text);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// A count for the hint panel: with the locale's thousands separator, 0 as "0".
+QString Count(std::uint64_t n) {
+    return FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(n));
+}
+
+QString Files(std::uint64_t n) {
+    return Count(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+// What the hint panel showed before a busy action, so that it can go back to it: the
+// panel follows the application's hint, which is held while the action runs.
+class THintPanelState {
+public:
+    explicit THintPanelState(TStatusPanel& panel)
+        : panel_(panel), text_(panel.Text()), hint_(Application->Hint()) {}
+    void Restore() const {
+        const QString hint = Application->Hint();
+        panel_.SetText(hint == hint_ ? text_ : hint);
+    }
+
+private:
+    TStatusPanel& panel_;
+    QString text_;
+    QString hint_;
+};
+
+// The pass's requests: checks, extents and volumes from the machine, each rewrite through
+// the window's CompressFile, so that the file system the window was given sees them.
+class FormCompressionTarget final : public ICompressionTarget {
+public:
+    explicit FormCompressionTarget(TfrmMain& form) : form_(form) {}
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
+        return local_.Check(path, scanned);
+    }
+    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
+        return form_.CompressFile(path, scanned);
+    }
+    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
+        return local_.HeldCompressed(path, scanned);
+    }
+    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
+        return local_.VolumeSpace(path, space);
+    }
+    bool Sync(const std::string& mountPoint) override { return local_.Sync(mountPoint); }
+
+private:
+    TfrmMain& form_;
+    TLocalCompressionTarget local_;
+};
 
 } // namespace
 
@@ -208,13 +265,77 @@ void TfrmMain::Search1Click(TObject* Sender) {
     btnSearchClick(Sender);
 }
 
+void TfrmMain::ShowProgress(const QString& lead, const QString& detail) {
+    TStatusPanel& panel = *ZelStatusBar1->Panels()[0];
+    const QFontMetrics metrics(ZelStatusBar1->Widget()->font());
+    // The panel's text sits inside its frame and margins.
+    constexpr int kInside = 8;
+    const int room = panel.Width() - kInside - metrics.horizontalAdvance(lead);
+    panel.SetText(lead + metrics.elidedText(detail, Qt::ElideMiddle, std::max(room, 0)));
+}
+
 void TfrmMain::SearchFolder(const QString& folderText) {
-    TFileList& list = FileList();
-    // The view hears of the new rows once, when the walk is over (or has failed).
-    TFileList::TUpdate update(list);
-    TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
-                        [&list](const TFileFacts& facts) { list.Append(facts); });
-    scan.SearchFolder(PathBytes(folderText));
+    // The walk fills a list of its own on the worker thread; the view shows an empty one
+    // meanwhile, so it never reads rows while they are added.
+    auto found = std::make_unique<TFileList>();
+    FileListView->SetData(std::make_unique<TFileList>());
+    const THintPanelState before(*ZelStatusBar1->Panels()[0]);
+    TSurveyProgress progress;
+    TBusyState busy(*this);
+    busy.OnCancel = [&progress] { progress.Cancel(); };
+    busy.OnProgress = [this, &progress] {
+        ShowProgress(QStringLiteral("Searching: ") + Count(progress.Examined.load()) +
+                         QStringLiteral(" examined, ") + Count(progress.Listed.load()) +
+                         QStringLiteral(" listed: "),
+                     QFile::decodeName(QByteArray::fromStdString(progress.Current())));
+    };
+    const std::string folder = PathBytes(folderText);
+    TFileList& list = *found;
+    TStaleFileScan scan(
+        *fileSystem_, *clock_, NumberFromText(eDays->Text()),
+        [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
+    // The rows found go to the view on every path, an error of the walk included.
+    struct TShow {
+        TListView& view;
+        std::unique_ptr<TFileList>& rows;
+        ~TShow() {
+            rows->RowCount(); // sorted here, before the view asks
+            view.SetData(std::move(rows));
+        }
+    };
+    {
+        TShow show{*FileListView, found};
+        busy.Run([&] { scan.SearchFolder(folder); });
+    }
+    if (progress.Cancelled()) {
+        ZelStatusBar1->Panels()[0]->SetText(QStringLiteral("Search stopped: ") +
+                                            Files(progress.Listed.load()) +
+                                            QStringLiteral(" kept."));
+    } else {
+        before.Restore();
+    }
+    if (!busy.CloseRequested()) {
+        TellOfAccessTimes(folder);
+    }
+}
+
+void TfrmMain::TellOfAccessTimes(const std::string& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    const std::optional<os::TMountFlags> mount = os::MountFlagsOf(folder);
+    if (!mount || mount->RecordsAccessTimes ||
+        !toldNoAccessTimes_.insert(mount->MountPoint).second) {
+        return;
+    }
+    const QString point = QFile::decodeName(QByteArray::fromStdString(mount->MountPoint));
+    ShowInfoBox(QStringLiteral("The file system mounted at %1 does not record when files are "
+                               "read: it is mounted with noatime. Its files show the time they "
+                               "were last written instead, so this list shows files not "
+                               "changed for the given number of days, even if they were read "
+                               "since.\n\nMounted with relatime, the default, it records "
+                               "access times.")
+                    .arg(point));
 }
 
 void TfrmMain::ExamineFile(const std::string& path) {
@@ -232,19 +353,50 @@ void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
     clock_ = std::move(clock);
 }
 
-bool TfrmMain::CompressFile(const std::string& path) {
-    return fileSystem_->CompressFile(path);
+os::TCompressResult TfrmMain::CompressFile(const std::string& path, const os::TFileId* scanned) {
+    return fileSystem_->CompressFile(path, scanned);
 }
 
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     Screen->SetCursor(crHourGlass);
-    // Each row not marked compressed is checked, then rewritten, in list order. The warning
-    // keeps its text and gives the reason under it; a pass without one says what it did.
-    TLocalCompressionTarget target;
-    const TCompressionOutcome outcome = CompressRows(FileList(), target);
+    const TFileList& rows = FileList();
+    // Sorted now, on this thread: the pass and the view then only read the rows.
+    rows.RowCount();
+    const THintPanelState before(*ZelStatusBar1->Panels()[0]);
+    TSurveyProgress progress;
+    TBusyState busy(*this);
+    busy.OnCancel = [&progress] { progress.Cancel(); };
+    busy.OnProgress = [this, &progress] {
+        const std::uint64_t total = progress.Total.load();
+        const std::uint64_t at = std::min(progress.Done.load() + 1, total);
+        const std::string current = progress.Current();
+        const std::string name = current.substr(current.rfind('/') + 1);
+        ShowProgress(QStringLiteral("Compressing ") + Count(at) + QStringLiteral(" of ") +
+                         Count(total) + QStringLiteral(": "),
+                     QFile::decodeName(QByteArray::fromStdString(name)));
+    };
+    // Each row not marked compressed is checked, then rewritten through CompressFile, in
+    // list order. The boxes wait until the pass has ended.
+    TCompressionOutcome outcome;
+    busy.Run([&] {
+        FormCompressionTarget target(*this);
+        TCompressionOptions options;
+        options.Progress = &progress;
+        outcome = CompressRows(rows, target, options);
+    });
+    const bool stopped = outcome.Report.Cancelled;
+    if (stopped) {
+        ZelStatusBar1->Panels()[0]->SetText(
+            QStringLiteral("Compression stopped: ") + Count(progress.Done.load()) +
+            QStringLiteral(" of ") + Files(progress.Total.load()) + QStringLiteral(" compressed."));
+    } else {
+        before.Restore();
+    }
+    // The warning keeps its text and gives the reason under it; a pass that ran to its end
+    // says what it did (a stopped one has said so in the hint panel).
     if (outcome.Failure) {
         ShowWarningBox(outcome.Failure->Text(), outcome.FailureDetail());
-    } else if (outcome.AskedAnything()) {
+    } else if (!stopped && outcome.AskedAnything()) {
         ShowInfoBox(outcome.Report.Text());
     }
 }

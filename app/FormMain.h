@@ -4,14 +4,15 @@
 #pragma once
 
 #include "forms/TZelFormSrc.h"
+#include "platform/os/FileSystem.h"
 
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace os {
 class IClock;
-class IFileSystem;
 } // namespace os
 namespace vcl {
 class TButton;
@@ -60,6 +61,7 @@ public:
     // the folder text.
     void btnSearchClick(vcl::TObject* Sender);
     // The compression pass over the rows in list order; the first failure is shown.
+    // Progress shows in the hint panel; Escape stops the pass after the file being asked.
     void btnCopressClick(vcl::TObject* Sender);
     void Exit1Click(vcl::TObject* Sender);
     void Search1Click(vcl::TObject* Sender);
@@ -70,14 +72,18 @@ public:
     // The survey's operations. Folder texts are shown text; paths are bytes as the file
     // system gives them.
     // Walks the folder (with or without a trailing "/") and all its subfolders, listing
-    // every file older than the day count of eDays.
+    // every file older than the day count of eDays. The window stays alive meanwhile: the
+    // list is empty, the hint panel shows progress, input is dropped, and Escape or the
+    // close box stops the walk with the rows found so far. Where the folder's mount keeps
+    // no access times, says so once per mount.
     void SearchFolder(const QString& folderText);
     // Lists the one file at `path` when it is older than the day count. The walk tests its
     // files inside the survey (it reads their facts with the folder); this is the same test
     // for a file named alone, which is how it is checked on the window.
     void ExamineFile(const std::string& path);
-    // Asks the file system to keep the file compressed; true when it has.
-    bool CompressFile(const std::string& path);
+    // Asks the file system to keep the file compressed: ok when it has, else why not.
+    // `scanned`, when given, is the file the scan saw, which the path must still name.
+    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* scanned = nullptr);
     // Removes every row of FileListView.
     void ClearFileList();
 
@@ -98,8 +104,14 @@ protected:
     void Design() override;
 
 private:
+    // Shows `lead` followed by `detail` in the hint panel, `detail` shortened in the
+    // middle where the whole would not fit.
+    void ShowProgress(const QString& lead, const QString& detail);
+    void TellOfAccessTimes(const std::string& folder);
+
     std::unique_ptr<os::IFileSystem> fileSystem_;
     std::unique_ptr<os::IClock> clock_;
+    std::set<std::string> toldNoAccessTimes_; // mount points
 };
 
 // The one main window, made by the program's start-up.

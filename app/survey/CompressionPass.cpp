@@ -133,6 +133,9 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
         return outcome;
     }
 
+    if (progress != nullptr) {
+        progress->Total.store(candidates.size());
+    }
     // Every file is checked, in list order, before any is rewritten, so that the first
     // refusal is found before anything after it is touched.
     std::size_t planned = candidates.size();
@@ -162,6 +165,7 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     std::vector<os::TCompressResult> results(planned);
     std::atomic<bool> stop{false};
     if (progress != nullptr) {
+        // What a refusal leaves to do.
         progress->Total.store(planned);
     }
     const auto rewrite = [&](std::size_t i) {

@@ -12,8 +12,9 @@ bool IsDotOrDotDot(std::string_view name) {
 } // namespace
 
 TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days,
-                               TSink sink)
-    : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)) {}
+                               TSink sink, TSurveyProgress* progress)
+    : fileSystem_(fileSystem), clock_(clock), days_(days), sink_(std::move(sink)),
+      progress_(progress) {}
 
 vcl::TDayNumber TStaleFileScan::UtcDay(std::int64_t secondsSince1970) {
     return vcl::DayNumberFromUnixSeconds(secondsSince1970);
@@ -34,11 +35,17 @@ void TStaleFileScan::Search(const std::string& prefix) {
         if (!folder || !entered_.insert(folder->Id()).second) {
             return;
         }
+        if (progress_ != nullptr) {
+            progress_->SetCurrent(prefix);
+        }
         if (!folder->ReadEntries(entries_, os::TEntryDetail::Kind)) {
             return;
         }
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries_.Count(); ++i) {
+            if (Cancelled()) {
+                return;
+            }
             const os::TFolderEntry entry = entries_[i];
             if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
                 continue;
@@ -46,6 +53,9 @@ void TStaleFileScan::Search(const std::string& prefix) {
             os::TFileInformation info;
             if (folder->FileInformation(entry.Name, info)) {
                 Examine(prefix, entry.Name, info, folder.get());
+            }
+            if (progress_ != nullptr) {
+                progress_->Examined.fetch_add(1, std::memory_order_relaxed);
             }
         }
         // The folder pass, over the same enumeration.
@@ -59,6 +69,9 @@ void TStaleFileScan::Search(const std::string& prefix) {
         }
     } // the folder is closed before its subfolders are opened, so depth costs no handles
     for (const std::string& name : subfolders) {
+        if (Cancelled()) {
+            return;
+        }
         Search(prefix + name + '/');
     }
 }
@@ -89,6 +102,13 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
             ? folder->HeldCompressed(name, info)
             : fileSystem_.HeldCompressed(std::string(prefix) + std::string(name), info);
     sink_(TFileFacts{prefix, name, lastAccess, info.Size, compressed, info.Id});
+    if (progress_ != nullptr) {
+        progress_->Listed.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+bool TStaleFileScan::Cancelled() const {
+    return progress_ != nullptr && progress_->Cancelled();
 }
 
 vcl::TDayNumber TStaleFileScan::Today() {

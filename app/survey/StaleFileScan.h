@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/survey/FileRow.h"
+#include "app/survey/SurveyProgress.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,8 +25,10 @@ public:
     using TSink = std::function<void(const TFileFacts&)>;
 
     // `days` is N, read from the day field by the caller. Every listed file goes to `sink`,
-    // in walk order.
-    TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink);
+    // in walk order. A `progress` given counts the files and names each folder read; once
+    // it is cancelled the walk stops at the next entry.
+    TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink,
+                   TSurveyProgress* progress = nullptr);
 
     // Walks the folder named by `folderText`, as typed: a "/" is added unless it ends
     // with one. An empty text walks nothing.
@@ -42,11 +45,13 @@ private:
     void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info,
                  os::IFolder* folder);
     vcl::TDayNumber Today();
+    bool Cancelled() const;
 
     os::IFileSystem& fileSystem_;
     os::IClock& clock_;
     long double days_;
     TSink sink_;
+    TSurveyProgress* progress_;
 
     std::set<os::TFileId> entered_;
     os::TFolderEntries entries_; // reused folder by folder; read again after each subfolder

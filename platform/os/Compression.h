@@ -9,28 +9,6 @@
 
 namespace os {
 
-// Why a file was not compressed.
-enum class TCompressRefusal {
-    crNone,
-    crShared,         // extents shared with a snapshot or a copy: rewriting stores them twice
-    crReplaced,       // the path names another file than the one expected
-    crLink,           // the path is a link; links are not followed
-    crNotRegular,     // a folder, device, pipe or socket
-    crNotBtrfs,       // the file system does not compress files
-    crNoCow,          // marked not to be copied on write, which rules out compression
-    crReadOnlyFile,   // the owner may not write it (the read-only attribute)
-    crReadOnlyVolume, // a read-only mount or a read-only snapshot
-    crNotPermitted,   // this user may not change it
-    crMissing,        // no file of that name any more
-    crSystem,         // another error of the system, in Error
-};
-
-struct TCompressResult {
-    TCompressRefusal Refusal = TCompressRefusal::crNone;
-    int Error = 0; // the system's error number, where it gave one
-    bool Ok() const { return Refusal == TCompressRefusal::crNone; }
-};
-
 // The reason as one sentence for the user, empty for success.
 std::string CompressRefusalText(const TCompressResult& result);
 

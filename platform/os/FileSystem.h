@@ -74,6 +74,28 @@ struct TFileInformation {
     TFileId Id;
 };
 
+// Why a file was not compressed.
+enum class TCompressRefusal {
+    crNone,
+    crShared,         // extents shared with a snapshot or a copy: rewriting stores them twice
+    crReplaced,       // the path names another file than the one expected
+    crLink,           // the path is a link; links are not followed
+    crNotRegular,     // a folder, device, pipe or socket
+    crNotBtrfs,       // the file system does not compress files
+    crNoCow,          // marked not to be copied on write, which rules out compression
+    crReadOnlyFile,   // the owner may not write it (the read-only attribute)
+    crReadOnlyVolume, // a read-only mount or a read-only snapshot
+    crNotPermitted,   // this user may not change it
+    crMissing,        // no file of that name any more
+    crSystem,         // another error of the system, in Error
+};
+
+struct TCompressResult {
+    TCompressRefusal Refusal = TCompressRefusal::crNone;
+    int Error = 0; // the system's error number, where it gave one
+    bool Ok() const { return Refusal == TCompressRefusal::crNone; }
+};
+
 // One folder, open for reading while this object lives.
 class IFolder {
 public:
@@ -105,8 +127,10 @@ public:
         return info.Compressed;
     }
     // Asks the file system to keep the file compressed, and to compress what it already
-    // holds. True only when the file system has done so.
-    virtual bool CompressFile(const std::string& path) = 0;
+    // holds, unless the path no longer names `expected` (when given) or compressing would
+    // waste space or touch something other than a regular file (os::CompressFile). Ok only
+    // when the file system has done so; otherwise why not.
+    virtual TCompressResult CompressFile(const std::string& path, const TFileId* expected) = 0;
 };
 
 } // namespace os

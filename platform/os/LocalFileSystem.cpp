@@ -174,8 +174,8 @@ bool TLocalFileSystem::HeldCompressed(const std::string& path, const TFileInform
                         : ReadHeldCompressed(AT_FDCWD, path.c_str(), info, nullptr);
 }
 
-bool TLocalFileSystem::CompressFile(const std::string& path) {
-    return os::CompressFile(path).Ok();
+TCompressResult TLocalFileSystem::CompressFile(const std::string& path, const TFileId* expected) {
+    return os::CompressFile(path, expected);
 }
 
 } // namespace os

@@ -48,7 +48,7 @@ public:
     std::unique_ptr<IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, TFileInformation& info) override;
     bool HeldCompressed(const std::string& path, const TFileInformation& info) override;
-    bool CompressFile(const std::string& path) override;
+    TCompressResult CompressFile(const std::string& path, const TFileId* expected) override;
 };
 
 } // namespace os

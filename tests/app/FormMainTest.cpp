@@ -20,25 +20,33 @@
 #include "tests/support/FileProbe.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedOverride.h"
+#include "tests/support/SlowFileSystem.h"
 #include "tests/support/TempTree.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
 
 using namespace vcl;
+using namespace std::chrono_literals;
 
 constexpr std::int64_t kDay = 86400;
 
@@ -94,6 +102,22 @@ protected:
         tree.SetAccessTime(relative, std::time(nullptr) - days * kDay);
     }
     static QString Text(const std::string& bytes) { return QString::fromStdString(bytes); }
+    QString HintPanel() const { return form_->ZelStatusBar1->Panels()[0]->Text(); }
+    // The survey's file system from now on, slowed down.
+    test::TSlowFileSystem& SlowDown(std::chrono::milliseconds folder,
+                                    std::chrono::milliseconds compress) {
+        auto fs = std::make_unique<test::TSlowFileSystem>(folder, compress);
+        test::TSlowFileSystem& slow = *fs;
+        form_->SetFileSystem(std::move(fs));
+        return slow;
+    }
+    // Presses Escape in the window `after` a survey has started; the moment goes to `at`.
+    void EscapeAfter(int ms, QElapsedTimer& at) {
+        QTimer::singleShot(ms, [this, &at] {
+            at.start();
+            QTest::keyClick(form_->Widget(), Qt::Key_Escape);
+        });
+    }
 
     // Runs `drive` on the folder picker once it is up; cancels it if `drive` left it open.
     void WithPicker(const std::function<void(QWidget*)>& drive) {
@@ -389,6 +413,113 @@ TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxModally) {
     }
 }
 
+TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
+    test::TTempTree tree;
+    constexpr int kFolders = 30;
+    for (int i = 0; i < kFolders; ++i) {
+        const std::string folder = "d" + std::to_string(100 + i) + "/";
+        Aged(tree, folder + "a" + std::to_string(i) + ".txt", 300);
+        Aged(tree, folder + "b" + std::to_string(i) + ".txt", 300);
+    }
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    ASSERT_EQ(form_->FileListView->ItemCount(), 2 * kFolders);
+    EXPECT_EQ(HintPanel(), "Ready.") << "a search that ends goes back to the usual hint";
+
+    test::TSlowFileSystem& slow = SlowDown(60ms, 0ms);
+    int searches = 0;
+    form_->btnSearch->OnClick = [&](TObject* Sender) {
+        ++searches;
+        form_->btnSearchClick(Sender);
+    };
+    int rowsWhileBusy = -1;
+    QString progress;
+    QTimer::singleShot(400, [&] {
+        rowsWhileBusy = form_->FileListView->ItemCount();
+        progress = HintPanel();
+        Click(form_->btnSearch);                                      // dropped, not run afterwards
+        QTest::keyClick(form_->Widget(), Qt::Key_F, Qt::AltModifier); // nor the menu
+    });
+    QElapsedTimer escape;
+    EscapeAfter(900, escape);
+    Click(form_->btnSearch);
+    const qint64 stopped = escape.elapsed();
+
+    EXPECT_EQ(rowsWhileBusy, 0) << "the old rows go at once";
+    EXPECT_TRUE(progress.startsWith("Searching: ")) << progress.toStdString();
+    EXPECT_TRUE(progress.contains(" examined, ") && progress.contains(" listed: "))
+        << progress.toStdString();
+    EXPECT_TRUE(progress.contains("/d1")) << "the folder being read: " << progress.toStdString();
+    EXPECT_LT(stopped, 500);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+
+    const int kept = form_->FileListView->ItemCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 2 * kFolders);
+    EXPECT_EQ(HintPanel(), QStringLiteral("Search stopped: %1 files kept.").arg(kept));
+    // The rows are those of the folders read so far: both files of each folder left
+    // behind, and of the folder being read at most its two.
+    const std::vector<std::string> opened = slow.OpenedFolders();
+    ASSERT_GE(opened.size(), 2u);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), tree.Root() + "/"), 1)
+        << "the second click ran no second search";
+    std::multiset<std::string> paths;
+    for (int i = 0; i < kept; ++i) {
+        paths.insert(form_->FileList().Row(i).Path().toStdString());
+    }
+    for (std::size_t i = 1; i + 1 < opened.size(); ++i) {
+        EXPECT_EQ(paths.count(opened[i]), 2u) << opened[i];
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kept) - paths.count(opened.back()), 2 * (opened.size() - 2));
+    // In name order.
+    std::vector<QString> names = Names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    }));
+
+    RunLoop();
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(HintPanel(), QStringLiteral("Search stopped: %1 files kept.").arg(kept))
+        << "the note stays until the hint changes";
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindowTest, ANoatimeMountIsToldOfOncePerMount) {
+    const char* noatime = std::getenv("DORMAVIK_NOATIME_DIR");
+    const std::string relatime = test::Ext4Dir();
+    if (noatime == nullptr || *noatime == '\0' || relatime.empty()) {
+        GTEST_SKIP() << "needs the test volumes (DORMAVIK_NOATIME_DIR, DORMAVIK_EXT4_DIR); run "
+                        "under scripts/with-volumes";
+    }
+    test::TTempTree quiet(noatime);
+    Aged(quiet, "one/old.txt", 300);
+    Aged(quiet, "two/old.txt", 300);
+    test::TTempTree usual(relatime);
+    Aged(usual, "old.txt", 300);
+
+    form_->eSearch->SetText(Text(usual.Root()));
+    Click(form_->btnSearch);
+    EXPECT_TRUE(boxes_.empty()) << "relatime records access times";
+
+    form_->eSearch->SetText(Text(quiet.Path("one")));
+    Click(form_->btnSearch);
+    EXPECT_EQ(form_->FileListView->ItemCount(), 1) << "the rows are listed all the same";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtInformation);
+    for (const QString& part : {Text(noatime), QString("noatime"), QString("relatime")}) {
+        EXPECT_TRUE(boxes_[0].Text.contains(part)) << part.toStdString();
+    }
+    // Once per mount while the program runs: another folder of it says nothing more.
+    form_->eSearch->SetText(Text(quiet.Path("two")));
+    Click(form_->btnSearch);
+    form_->eSearch->SetText(Text(quiet.Root()));
+    Click(form_->btnSearch);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(form_->FileListView->ItemCount(), 2);
+}
+
 // Compression needs the btrfs test volume.
 class MainWindowCompressTest : public MainWindowTest {
 protected:
@@ -474,6 +605,48 @@ TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
     EXPECT_TRUE(Compressed(tree_->Path("a.txt")));
     EXPECT_FALSE(Compressed(tree_->Path("c.txt"))) << "rows after the failure are not visited";
     EXPECT_EQ(form_->FileListView->ItemCount(), 3);
+}
+
+TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFileBeingCompressed) {
+    const std::string text = test::CompressibleText(64 * 1024);
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        Aged(*tree_, name, 300, text);
+        test::SyncFile(tree_->Path(name));
+    }
+    form_->eSearch->SetText(Text(tree_->Root()));
+    Click(form_->btnSearch);
+    ASSERT_EQ(form_->FileListView->ItemCount(), kFiles);
+
+    test::TSlowFileSystem& slow = SlowDown(0ms, 150ms);
+    QString progress;
+    QTimer::singleShot(400, [&] { progress = HintPanel(); });
+    QElapsedTimer escape;
+    EscapeAfter(500, escape);
+    Click(form_->btnCopress);
+
+    EXPECT_TRUE(progress.contains(QRegularExpression("^Compressing [0-9] of 8: f[0-9].txt$")))
+        << progress.toStdString();
+    const std::vector<std::string> asked = slow.CompressionAsked();
+    ASSERT_GT(asked.size(), 0u);
+    ASSERT_LT(asked.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(slow.CompressionsDone.load(), static_cast<int>(asked.size()))
+        << "the file being asked was finished";
+    EXPECT_EQ(HintPanel(),
+              QStringLiteral("Compression stopped: %1 of 8 files compressed.").arg(asked.size()));
+    EXPECT_TRUE(boxes_.empty());
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = tree_->Path("f" + std::to_string(i) + ".txt");
+        SCOPED_TRACE(path);
+        const bool wasAsked = std::find(asked.begin(), asked.end(), path) != asked.end();
+        EXPECT_EQ(Compressed(path), wasAsked);
+        EXPECT_EQ(test::ReadAll(path), text);
+    }
+    // In list order: the first rows were asked.
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i], form_->FileList().Row(static_cast<int>(i)).FullPath());
+    }
 }
 
 TEST_F(MainWindowTest, CompressOnAVolumeWithoutCompressionWarnsAtTheFirstRow) {

@@ -1,5 +1,7 @@
 #include "tests/support/FakeFileSystem.h"
 
+#include <cerrno>
+
 namespace test {
 
 class TFakeFileSystem::TFolder final : public os::IFolder {
@@ -58,9 +60,16 @@ bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformat
     return true;
 }
 
-bool TFakeFileSystem::CompressFile(const std::string& path) {
+os::TCompressResult TFakeFileSystem::CompressFile(const std::string& path,
+                                                  const os::TFileId* /*expected*/) {
     CompressionAsked.push_back(path);
-    return refused_.count(path) == 0 && files_.count(path) != 0;
+    if (files_.count(path) == 0) {
+        return {os::TCompressRefusal::crMissing, ENOENT};
+    }
+    if (refused_.count(path) != 0) {
+        return {os::TCompressRefusal::crNotBtrfs, 0};
+    }
+    return {};
 }
 
 } // namespace test

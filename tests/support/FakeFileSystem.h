@@ -31,7 +31,7 @@ public:
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
-    bool CompressFile(const std::string& path) override;
+    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
 
     // What was asked, in order.
     std::vector<std::string> OpenedFolders;

@@ -1,0 +1,41 @@
+// The machine's file system, slowed down: each folder read and each compression request
+// waits a while first, so that a survey lasts long enough to be watched and stopped.
+// Records what it was asked, from whichever thread asks.
+#pragma once
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/LocalFileSystem.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class TSlowFileSystem final : public os::IFileSystem {
+public:
+    TSlowFileSystem(std::chrono::milliseconds folderDelay, std::chrono::milliseconds compressDelay)
+        : folderDelay_(folderDelay), compressDelay_(compressDelay) {}
+
+    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
+    bool FileInformation(const std::string& path, os::TFileInformation& info) override;
+    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
+
+    // The folders opened and the files asked to compress, in order.
+    std::vector<std::string> OpenedFolders() const;
+    std::vector<std::string> CompressionAsked() const;
+    // Compression requests that have returned.
+    std::atomic<int> CompressionsDone{0};
+
+private:
+    os::TLocalFileSystem local_;
+    std::chrono::milliseconds folderDelay_;
+    std::chrono::milliseconds compressDelay_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> compressed_;
+};
+
+} // namespace test
