@@ -11,6 +11,7 @@
 #include "platform/vcl/Labels.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <memory>
 
 #ifndef DORMAVIK_HOME_PAGE
@@ -163,18 +164,36 @@ void TAboutBox::FormCreate(TObject* /*Sender*/) {
     // The whole 64-bit total: machines have long had more than 4 GB.
     PhysMem->SetCaption(PhysMemText(status->TotalPhys));
     FreeRes->SetCaption(FreeResText(status->MemoryLoad));
-    FitFigure(PhysMem);
-    FitFigure(FreeRes);
+    FitFigures();
 }
 
-void TAboutBox::FitFigure(TLabel* figure) {
-    // The desktop's font may be wider than the one the layout was made for: a figure
-    // that does not fit grows to the left, keeping its right edge, so it is never cut.
-    const int needed = figure->LabelWidget()->fontMetrics().horizontalAdvance(figure->Caption());
-    if (needed > figure->Width()) {
-        const int right = figure->Left() + figure->Width();
-        figure->SetBounds(right - needed, figure->Top(), needed, figure->Height());
+void TAboutBox::FitFigures() {
+    // The figures end where the design has them end, or further right: they start at their
+    // design place, or just right of the wider label when the desktop's font makes the
+    // labels longer, and a figure wider than the room grows to the right. So a figure is
+    // never cut and never covers its label. When they outgrow the panel, the panel and the
+    // dialog widen by as much, and the OK button keeps its place at the right.
+    constexpr int kGap = 6;
+    const int labelsRight =
+        std::max(Label3->Left() + Label3->Width(), Label4->Left() + Label4->Width());
+    const int left = std::max(PhysMem->Left(), labelsRight + kGap);
+    const int designRight = PhysMem->Left() + PhysMem->Width();
+    const int panelMargin = Panel1->Width() - designRight;
+    int right = designRight;
+    for (TLabel* figure : {PhysMem, FreeRes}) {
+        const int needed =
+            figure->LabelWidget()->fontMetrics().horizontalAdvance(figure->Caption()) + 1;
+        const int width = std::max(needed, designRight - left);
+        figure->SetBounds(left, figure->Top(), width, figure->Height());
+        right = std::max(right, left + width);
     }
+    const int grow = right + panelMargin - Panel1->Width();
+    if (grow <= 0) {
+        return;
+    }
+    Panel1->SetWidth(Panel1->Width() + grow);
+    SetClientWidth(ClientWidth() + grow);
+    OKButton->SetLeft(OKButton->Left() + grow);
 }
 
 void ShowAboutBox() {

@@ -57,7 +57,7 @@ protected:
     void Design() override;
 
 private:
-    static void FitFigure(vcl::TLabel* figure);
+    void FitFigures();
 };
 
 // Help, About...: a fresh dialog owned by the application, shown modally and freed when

@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -14,6 +15,22 @@ namespace {
 bool IsForm(const TApplication& app, const TForm* f) {
     const auto& forms = app.Forms();
     return f != nullptr && std::find(forms.begin(), forms.end(), f) != forms.end();
+}
+
+// A window of the program's own that is not a form: a dialog of the platform layer that
+// belongs to the application window (the folder picker). Popups, tool tips and modal
+// boxes are not: hiding a modal box would end it.
+bool IsOwnedWindow(const TApplication& app, const QWidget* w) {
+    if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) ||
+        w->windowModality() != Qt::NonModal) {
+        return false;
+    }
+    for (const TForm* f : app.Forms()) {
+        if (f->Widget() == w) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -46,11 +63,21 @@ void TApplicationWindow::ShowWindow(int command) {
         if (TForm* f = ActiveForm()) {
             activeBefore_ = f;
         }
+        activeWindowBefore_ = QApplication::activeWindow();
+        hiddenWindows_.clear();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (IsOwnedWindow(app_, w)) {
+                hiddenWindows_.emplace_back(w);
+            }
+        }
         const std::vector<TForm*> forms = app_.Forms();
         for (TForm* f : forms) {
             if (f->Visible() && f->WindowState() != wsMinimized) {
                 f->HideForApplication();
             }
+        }
+        for (const QPointer<QWidget>& w : hiddenWindows_) {
+            w->hide();
         }
         break;
     }
@@ -65,9 +92,22 @@ void TApplicationWindow::ShowWindow(int command) {
         for (TForm* f : forms) {
             f->ShowForApplication();
         }
+        // Over the forms, as they were.
+        const std::vector<QPointer<QWidget>> windows = std::move(hiddenWindows_);
+        hiddenWindows_.clear();
+        for (const QPointer<QWidget>& w : windows) {
+            if (w) {
+                w->show();
+            }
+        }
         TForm* target = IsForm(app_, activeBefore_) ? activeBefore_ : app_.MainForm();
         activeBefore_ = nullptr;
-        if (target != nullptr && target->Visible()) {
+        const QPointer<QWidget> activeWindow = activeWindowBefore_;
+        activeWindowBefore_ = nullptr;
+        if (activeWindow &&
+            std::find(windows.begin(), windows.end(), activeWindow) != windows.end()) {
+            activeWindow->activateWindow();
+        } else if (target != nullptr && target->Visible()) {
             target->Widget()->activateWindow();
         }
         break;

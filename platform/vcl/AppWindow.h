@@ -4,8 +4,11 @@
 
 #include "platform/vcl/Messages.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
+#include <vector>
 
 namespace vcl {
 
@@ -25,7 +28,9 @@ public:
     bool Minimized() const noexcept { return minimized_; }
 
     // SW_MINIMIZE takes every form that is on the screen off it (the desktop shows them
-    // iconified); SW_RESTORE brings those back and activates the one that was active.
+    // iconified), and the other windows the application window owns, such as the folder
+    // picker (a modal box stays, as hiding would end it); SW_RESTORE brings those back and
+    // activates the one that was active.
     void ShowWindow(int command);
     // SetActiveWindow on the application window: no form stays the active one.
     void Activate();
@@ -39,6 +44,8 @@ private:
     QRect rect_;
     bool minimized_ = false;
     TForm* activeBefore_ = nullptr;
+    std::vector<QPointer<QWidget>> hiddenWindows_;
+    QPointer<QWidget> activeWindowBefore_;
 };
 
 } // namespace vcl

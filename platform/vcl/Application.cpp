@@ -171,8 +171,8 @@ void TApplication::RestoreTopMosts() {
 
 void TApplication::SetTitle(const QString& value) {
     title_ = value;
+    // Not the toolkit's display name: it would be appended to every window's title.
     appWindow_->SetText(value);
-    QGuiApplication::setApplicationDisplayName(value);
 }
 
 QString TApplication::ExeName() const {

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -61,9 +63,24 @@ public:
             return QString();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(*view_.columns_.Items(index.column())));
+        case Qt::AccessibleDescriptionRole:
+            return RowDescription(index.row());
         default:
             return {};
         }
+    }
+
+    // The whole row for a screen reader, which speaks a cell's description after its
+    // name: each non-empty cell after its column's caption.
+    QString RowDescription(int row) const {
+        QStringList parts;
+        for (int c = 0; c < view_.columns_.Count() && c < view_.data_->ColumnCount(); ++c) {
+            const QString text = view_.data_->CellText(row, c);
+            if (!text.isEmpty()) {
+                parts << view_.columns_.Items(c)->Caption() + QStringLiteral(": ") + text;
+            }
+        }
+        return parts.join(QStringLiteral(", "));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -142,13 +159,112 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The view marks the focused row itself, as one frame, not cell by cell.
+        option->state &= ~QStyle::State_HasFocus;
         if (Unhighlighted(index)) {
-            option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            option->state &= ~QStyle::State_Selected;
         }
     }
 
 private:
     bool Unhighlighted(const QModelIndex& index) const { return !rowSelect_ && index.column() > 0; }
+    const bool& rowSelect_;
+};
+
+// The keyboard of a classic report list: the focus is on a row, never on a cell. Home and
+// End go to the first and the last row, Left and Right scroll across the columns, and the
+// focused row carries a dotted frame (over the highlighted part of the row) whenever the
+// list has the focus, also before any row is selected.
+class ReportView : public QTableView {
+public:
+    explicit ReportView(const bool& rowSelect) : rowSelect_(rowSelect) {}
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        QAbstractItemModel* m = model();
+        const int rows = m != nullptr ? m->rowCount() : 0;
+        if (rows == 0) {
+            return {};
+        }
+        switch (action) {
+        case MoveHome:
+            return m->index(0, 0);
+        case MoveEnd:
+            return m->index(rows - 1, 0);
+        case MoveLeft:
+        case MoveRight:
+            horizontalScrollBar()->triggerAction(action == MoveLeft
+                                                     ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd);
+            return currentIndex();
+        default:
+            break;
+        }
+        const QModelIndex to = QTableView::moveCursor(action, modifiers);
+        return to.isValid() ? m->index(to.row(), 0) : to;
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QTableView::paintEvent(e);
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() || !current.isValid() || model()->columnCount() == 0) {
+            return;
+        }
+        QRect r = visualRect(model()->index(current.row(), 0));
+        if (rowSelect_) {
+            r = r.united(visualRect(model()->index(current.row(), model()->columnCount() - 1)));
+        }
+        QPainter p(viewport());
+        QPen pen(palette().color(QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QTableView::currentChanged(current, previous);
+        // The frame spans the row: repaint both rows whole.
+        for (const QModelIndex& i : {previous, current}) {
+            if (i.isValid()) {
+                viewport()->update(QRect(0, rowViewportPosition(i.row()), viewport()->width(),
+                                         rowHeight(i.row())));
+            }
+        }
+    }
+
+    void focusInEvent(QFocusEvent* e) override {
+        QTableView::focusInEvent(e);
+        FocusFirstRow();
+        viewport()->update();
+    }
+
+    // Rows that arrive while the list has the focus: the first one takes it. After the
+    // selection model has heard of the reset too, which clears the current row.
+    void reset() override {
+        QTableView::reset();
+        if (hasFocus()) {
+            QMetaObject::invokeMethod(
+                this, [this] { FocusFirstRow(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void focusOutEvent(QFocusEvent* e) override {
+        QTableView::focusOutEvent(e);
+        viewport()->update();
+    }
+
+private:
+    // A list with the focus always shows where it is, also when entered by a click or by
+    // the program, or filled while it had the focus; nothing gets selected by that.
+    void FocusFirstRow() {
+        if (hasFocus() && !currentIndex().isValid() && model() != nullptr &&
+            model()->rowCount() > 0) {
+            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        }
+    }
+
     const bool& rowSelect_;
 };
 
@@ -220,7 +336,8 @@ void TListColumns::Clear() {
     view_.ColumnsChanged();
 }
 
-TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, new QTableView), columns_(*this) {
+TListView::TListView(TComponent* AOwner)
+    : TWinControl(AOwner, new ReportView(rowSelect_)), columns_(*this) {
     model_ = std::make_unique<TListViewModel>(*this);
     QTableView* v = View();
     v->setModel(model_.get());

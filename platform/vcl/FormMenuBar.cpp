@@ -5,12 +5,92 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SystemMetrics.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
 
 namespace vcl {
+
+// The menu bar's part of the keyboard, over the whole application: F10 and Alt pressed and
+// released alone select the bar of the form whose window has the keyboard; while the bar
+// is selected its keys go to it, and a click anywhere or the loss of the activation ends it.
+class MenuBarKeys : public QObject {
+public:
+    explicit MenuBarKeys(TFormMenuBar& bar) : bar_(bar) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return KeyPressed(watched, static_cast<QKeyEvent&>(*event));
+        case QEvent::KeyRelease: {
+            const auto& key = static_cast<QKeyEvent&>(*event);
+            if (key.key() == Qt::Key_Alt && !key.isAutoRepeat() && altAlone_ && InForm(watched)) {
+                altAlone_ = false;
+                if (bar_.selected_) {
+                    bar_.Deselect();
+                } else {
+                    bar_.Select();
+                }
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+            altAlone_ = false;
+            if (bar_.selected_) {
+                bar_.Deselect();
+            }
+            return false;
+        case QEvent::WindowDeactivate:
+            altAlone_ = false;
+            if (bar_.selected_ && watched == &bar_.Window()) {
+                bar_.Deselect();
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Whether the event goes to a widget of this bar's form window.
+    bool InForm(QObject* watched) const {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w != nullptr && w->window() == &bar_.Window() && bar_.Window().Form() != nullptr;
+    }
+
+    bool KeyPressed(QObject* watched, const QKeyEvent& key) {
+        if (key.isAutoRepeat() && key.key() == Qt::Key_Alt) {
+            return false;
+        }
+        altAlone_ = key.key() == Qt::Key_Alt && key.modifiers() == Qt::AltModifier;
+        if (!InForm(watched) || !bar_.Shown()) {
+            return false;
+        }
+        if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier) {
+            if (bar_.selected_) {
+                bar_.Deselect();
+            } else {
+                bar_.Select();
+            }
+            return true;
+        }
+        if (!bar_.selected_ || key.key() == Qt::Key_Alt) {
+            return false;
+        }
+        return bar_.SelectedKey(key.key(), key.text());
+    }
+
+    TFormMenuBar& bar_;
+    bool altAlone_ = false;
+};
+
+TFormMenuBar::TFormMenuBar(TForm& form) : form_(form) {}
+
+TFormMenuBar::~TFormMenuBar() = default;
 
 bool TFormMenuBar::Shown() const {
     const TMainMenu* menu = form_.menu_;
@@ -109,6 +189,9 @@ void TFormMenuBar::UpdateAccessKeys() {
     if (form_.menu_ == nullptr) {
         return;
     }
+    if (keys_ == nullptr) {
+        keys_ = std::make_unique<MenuBarKeys>(*this);
+    }
     const TMenuItem& root = form_.menu_->Items();
     for (int i = 0; i < root.Count(); ++i) {
         const QChar key = root.Items(i)->AccessKey();
@@ -139,14 +222,110 @@ void TFormMenuBar::OpenByKey(QChar key) {
     if (form_.menu_ == nullptr) {
         return;
     }
+    if (key.isNull()) {
+        Select();
+        return;
+    }
     const TMenuItem& root = form_.menu_->Items();
     for (int i = 0; i < root.Count(); ++i) {
         const TMenuItem* item = root.Items(i);
-        if (item->Visible() && (key.isNull() || item->AccessKey() == key)) {
-            Open(i);
+        if (item->Visible() && item->AccessKey() == key) {
+            Deselect();
+            Open(i, true);
             return;
         }
     }
+}
+
+int TFormMenuBar::Neighbour(int index, int step) const {
+    if (form_.menu_ == nullptr) {
+        return -1;
+    }
+    const TMenuItem& root = form_.menu_->Items();
+    const int n = root.Count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((index + step * k) % n + n) % n;
+        if (root.Items(i)->Visible() && root.Items(i)->Enabled()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TFormMenuBar::Select() {
+    if (selected_ || looping_ || !Shown()) {
+        return;
+    }
+    const int first = Neighbour(-1, 1);
+    if (first < 0) {
+        return;
+    }
+    selected_ = true;
+    hotItem_ = first;
+    Application->BeginMenuLoop();
+    Application->SetHint(GetLongHint(form_.menu_->Items().Items(first)->Hint()));
+    InvalidateBar();
+}
+
+void TFormMenuBar::Deselect() {
+    if (!selected_) {
+        return;
+    }
+    selected_ = false;
+    hotItem_ = -1;
+    Application->EndMenuLoop();
+    InvalidateBar();
+}
+
+bool TFormMenuBar::SelectedKey(int key, const QString& text) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int to = Neighbour(hotItem_, key == Qt::Key_Left ? -1 : 1);
+        if (to >= 0 && to != hotItem_) {
+            hotItem_ = to;
+            Application->SetHint(GetLongHint(form_.menu_->Items().Items(to)->Hint()));
+            InvalidateBar();
+        }
+        return true;
+    }
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int index = hotItem_;
+        Deselect();
+        // After this key's event: the popup's own loop must not run inside the filter.
+        QTimer::singleShot(0, &Window(), [this, index] {
+            if (Window().Form() != nullptr) {
+                Open(index, true);
+            }
+        });
+        return true;
+    }
+    case Qt::Key_Escape:
+        Deselect();
+        return true;
+    default:
+        break;
+    }
+    if (!text.isEmpty() && text.at(0).isLetterOrNumber()) {
+        const QChar wanted = text.at(0).toLower();
+        const TMenuItem& root = form_.menu_->Items();
+        for (int i = 0; i < root.Count(); ++i) {
+            if (root.Items(i)->Visible() && root.Items(i)->AccessKey() == wanted) {
+                Deselect();
+                QTimer::singleShot(0, &Window(), [this, i] {
+                    if (Window().Form() != nullptr) {
+                        Open(i, true);
+                    }
+                });
+                return true;
+            }
+        }
+    }
+    // Nothing else reaches the form while its bar is selected.
+    return true;
 }
 
 void TFormMenuBar::Press(int index) {
@@ -174,13 +353,15 @@ void TFormMenuBar::PressNow(int index) {
     Open(index);
 }
 
-void TFormMenuBar::Open(int index) {
+void TFormMenuBar::Open(int index, bool fromKeyboard) {
     TMainMenu* menu = form_.menu_;
     if (menu == nullptr || looping_) {
         return;
     }
+    Deselect();
     looping_ = true;
     int next = index;
+    bool byKey = fromKeyboard;
     while (next >= 0 && form_.menu_ == menu) {
         const int current = next;
         next = -1;
@@ -197,9 +378,10 @@ void TFormMenuBar::Open(int index) {
             item->Click();
             break;
         }
-        TMenuPopupLoop popup(*this, root, current);
+        TMenuPopupLoop popup(*this, root, current, byKey);
         popup.Run();
         next = popup.Next();
+        byKey = popup.NextByKey();
         TMenuItem* chosen = popup.Chosen();
         if (chosen != nullptr && form_.menu_ == menu && menu->Contains(chosen)) {
             looping_ = false;

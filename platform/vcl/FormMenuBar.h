@@ -7,9 +7,11 @@
 
 #include <QChar>
 #include <QPoint>
+#include <memory>
 #include <vector>
 
 class QMenu;
+class QObject;
 class QShortcut;
 
 namespace vcl {
@@ -23,7 +25,8 @@ class TMenuPopupLoop;
 // coordinates.
 class TFormMenuBar {
 public:
-    explicit TFormMenuBar(TForm& form) : form_(form) {}
+    explicit TFormMenuBar(TForm& form);
+    ~TFormMenuBar();
     TFormMenuBar(const TFormMenuBar&) = delete;
     TFormMenuBar& operator=(const TFormMenuBar&) = delete;
 
@@ -39,7 +42,13 @@ public:
     int ItemAt(const QPoint& windowPos) const;
 
     // The item whose popup is open, or -1.
-    int OpenItem() const noexcept { return hotItem_; }
+    int OpenItem() const noexcept { return looping_ ? hotItem_ : -1; }
+    // The item highlighted while the bar itself is selected from the keyboard (F10, or Alt
+    // pressed and released alone), or -1. Left and Right move it; Down, Up or Return open
+    // it; its access key opens another; Escape, F10, Alt or a click leave the bar.
+    int SelectedItem() const noexcept { return selected_ ? hotItem_ : -1; }
+    void Select();
+    void Deselect();
     // The popup that is open, or nullptr. It lives on the stack of the running popup loop.
     QMenu* OpenPopup() const noexcept { return openPopup_; }
 
@@ -52,8 +61,8 @@ public:
 
     // Opens the item under a point given in screen coordinates; nothing when none is.
     void OpenAt(const QPoint& globalPos);
-    // Opens the first visible item with this access key (lower case), or the first visible
-    // item for a null key.
+    // Opens the first visible item with this access key (lower case), from the keyboard:
+    // its first command is highlighted. A null key selects the bar instead.
     void OpenByKey(QChar key);
     // As TForm::PressMenuItem: takes effect once the current event is done.
     void Press(int index);
@@ -61,10 +70,18 @@ public:
     // user closes the menu or chooses a command, which runs once every popup is closed.
     // An item without subitems is a command and runs at once. Does nothing while a popup
     // loop of this bar already runs, for a hidden or disabled item, or without a menu.
-    void Open(int index);
+    // Opened from the keyboard, a popup shows its first command highlighted.
+    void Open(int index, bool fromKeyboard = false);
 
 private:
     friend class TMenuPopupLoop;
+    friend class MenuBarKeys;
+
+    // The keys while the bar is selected; true when the key was the bar's.
+    bool SelectedKey(int key, const QString& text);
+    // The next visible, enabled item from index in direction step, wrapping; index when
+    // there is none; -1 for a bar without such items.
+    int Neighbour(int index, int step) const;
 
     void PressNow(int index);
     // Marks the bar for repainting (the highlighted item changed).
@@ -80,6 +97,10 @@ private:
     QMenu* openPopup_ = nullptr;
     // An item pressed while a popup is open: the loop goes on with it, or -1.
     int switchTo_ = -1;
+    // The bar itself is selected from the keyboard (hotItem_ is the highlighted item).
+    bool selected_ = false;
+    // Watches the application's keys for F10, a lone Alt and the selected bar's keys.
+    std::unique_ptr<QObject> keys_;
 };
 
 } // namespace vcl

@@ -7,10 +7,12 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -133,7 +135,27 @@ bool TFormWindow::event(QEvent* e) {
     if (attached_ && e->type() == QEvent::ThemeChange) {
         ThemeChangedOnce();
     }
+    if (windowHandle() != nullptr && windowHandle() != exposeWatched_) {
+        exposeWatched_ = windowHandle();
+        exposeWatched_->installEventFilter(this);
+    }
     return QWidget::event(e);
+}
+
+bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == exposeWatched_ && e->type() == QEvent::Expose && attached_ &&
+        form_.handleAllocated_) {
+        // What the desktop uncovers of the frame is painted anew (WM_NCPAINT), as on the
+        // classic desktop: the surface may hold a caption drawn for another state, and Qt
+        // would only show the surface again.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent*>(e)->region();
+        QT_WARNING_POP
+        const QRegion frame = QRegion(rect()).subtracted(form_.ClientRectInWindow().ToQRect());
+        InvalidateNonClient(exposed.intersected(frame));
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TFormWindow::paintEvent(QPaintEvent* e) {

@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 namespace vcl {
 
@@ -53,6 +55,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -75,6 +78,7 @@ private:
 
     TForm& form_;
     bool attached_ = false;
+    QPointer<QWindow> exposeWatched_;
     QImage surface_;
     QRegion pendingNc_;
     bool inPaint_ = false;

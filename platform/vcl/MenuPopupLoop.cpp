@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace vcl {
 
@@ -18,8 +19,9 @@ TMenuLoopScope::~TMenuLoopScope() {
     Application->EndMenuLoop();
 }
 
-TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index)
-    : bar_(bar), root_(root), index_(index), popup_(&bar.Window()) {
+TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index,
+                               bool fromKeyboard)
+    : bar_(bar), root_(root), index_(index), popup_(&bar.Window()), fromKeyboard_(fromKeyboard) {
     popup_.setObjectName(QStringLiteral("menuPopup"));
     TMainMenu::FillPopup(popup_, *root_.Items(index_));
     popup_.installEventFilter(this);
@@ -34,6 +36,10 @@ void TMenuPopupLoop::Run() {
     bar_.openPopup_ = &popup_;
     bar_.switchTo_ = -1;
     NotifyMenuBarItemChanged(bar_.Window(), index_);
+    if (fromKeyboard_) {
+        // Once the popup is up: showing it would reset its highlighted item.
+        QTimer::singleShot(0, &popup_, [this] { HighlightFirst(); });
+    }
     {
         TMenuLoopScope loop;
         const TForm& form = bar_.form_;
@@ -50,6 +56,15 @@ void TMenuPopupLoop::Run() {
     }
     bar_.InvalidateBar();
     NotifyMenuBarItemChanged(bar_.Window(), index_);
+}
+
+void TMenuPopupLoop::HighlightFirst() {
+    for (QAction* a : popup_.actions()) {
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+            popup_.setActiveAction(a);
+            return;
+        }
+    }
 }
 
 TMenuItem* TMenuPopupLoop::Chosen() const {
@@ -73,12 +88,12 @@ bool TMenuPopupLoop::eventFilter(QObject* watched, QEvent* event) {
 
 bool TMenuPopupLoop::KeyPressed(const QKeyEvent& e) {
     if (e.key() == Qt::Key_Left) {
-        GoOnWith(Neighbour(-1));
+        GoOnWith(Neighbour(-1), true);
         return true;
     }
     if (e.key() == Qt::Key_Right &&
         (popup_.activeAction() == nullptr || popup_.activeAction()->menu() == nullptr)) {
-        GoOnWith(Neighbour(1));
+        GoOnWith(Neighbour(1), true);
         return true;
     }
     return false;
@@ -96,7 +111,7 @@ bool TMenuPopupLoop::PointerEvent(const QMouseEvent& e, bool press) {
         return true;
     }
     if (over >= 0 && over != index_) {
-        GoOnWith(over);
+        GoOnWith(over, false);
         return true;
     }
     return false;
@@ -118,8 +133,9 @@ int TMenuPopupLoop::Neighbour(int step) const {
     return index_;
 }
 
-void TMenuPopupLoop::GoOnWith(int index) {
+void TMenuPopupLoop::GoOnWith(int index, bool byKey) {
     next_ = index;
+    nextByKey_ = byKey;
     popup_.close();
 }
 

@@ -33,8 +33,9 @@ public:
 class TMenuPopupLoop : public QObject {
 public:
     // root is the menu's root item and index one of its items, visible and with subitems;
-    // bar and root outlive the loop.
-    TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index);
+    // bar and root outlive the loop. Opened from the keyboard, the popup shows its first
+    // command highlighted, so one Return runs it.
+    TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index, bool fromKeyboard = false);
     TMenuPopupLoop(const TMenuPopupLoop&) = delete;
     TMenuPopupLoop& operator=(const TMenuPopupLoop&) = delete;
 
@@ -42,6 +43,8 @@ public:
     void Run();
     // The item to go on with, or -1 when the menu ends.
     int Next() const noexcept { return next_; }
+    // Whether the user went on to Next() by a key (Left, Right) rather than the pointer.
+    bool NextByKey() const noexcept { return nextByKey_; }
     // The command chosen from the popup, or nullptr. The popup's loop may have changed
     // the menu: the caller checks that the item is still in it.
     TMenuItem* Chosen() const;
@@ -60,7 +63,8 @@ private:
     // item when there is no other.
     int Neighbour(int step) const;
     // Closes the popup to go on with item index.
-    void GoOnWith(int index);
+    void GoOnWith(int index, bool byKey);
+    void HighlightFirst();
 
     TFormMenuBar& bar_;
     const TMenuItem& root_;
@@ -68,6 +72,8 @@ private:
     QMenu popup_;
     QAction* chosen_ = nullptr;
     int next_ = -1;
+    bool nextByKey_ = false;
+    const bool fromKeyboard_;
 };
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "platform/vcl/StatusBar.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QSizeGrip>
 #include <algorithm>
+#include <functional>
 
 namespace vcl {
 
@@ -199,6 +201,27 @@ private:
 
 namespace {
 
+// Runs a function whenever the watched window is resized or changes state.
+class WindowSizeWatcher : public QObject {
+public:
+    explicit WindowSizeWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) {
+            changed_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+} // namespace
+
+namespace {
+
 QAccessibleInterface* StatusBarAccessibleFactory(const QString&, QObject* object) {
     if (object != nullptr && object->metaObject() == &StatusBarWidget::staticMetaObject) {
         return new StatusBarAccessible(static_cast<StatusBarWidget*>(object));
@@ -286,6 +309,7 @@ TStatusBar::TStatusBar(TComponent* AOwner)
     w->resize(w->width(), height);
     SetColor(w->palette().color(QPalette::Button));
     grip_ = new QSizeGrip(w);
+    gripWatcher_ = std::make_unique<WindowSizeWatcher>([this] { PlaceSizeGrip(); });
     PlaceSizeGrip();
     SetAlign(TAlign::alBottom);
 }
@@ -390,7 +414,18 @@ void TStatusBar::PlaceSizeGrip() {
     const QSize hint = grip_->sizeHint();
     const int side = std::min(hint.height(), Height());
     grip_->setGeometry(Width() - side, Height() - side, side, side);
-    grip_->setVisible(sizeGrip_);
+    // A maximised window cannot be sized, so it shows no grip. The window's own resizes
+    // tell of its state changes, also when the bar keeps its size.
+    QWidget* window = Widget()->window();
+    if (window != Widget() && window != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(gripWatcher_.get());
+        }
+        watchedWindow_ = window;
+        window->installEventFilter(gripWatcher_.get());
+    }
+    const TForm* form = GetParentForm(this);
+    grip_->setVisible(sizeGrip_ && (form == nullptr || form->WindowState() != wsMaximized));
 }
 
 } // namespace vcl

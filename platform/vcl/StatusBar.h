@@ -66,7 +66,7 @@ private:
 };
 
 // Aligned to the bottom of its parent, 19 pixels high at 96 dpi, in the button-face
-// colour, with a size grip in its right corner.
+// colour, with a size grip in its right corner while its form is not maximised.
 class TStatusBar : public TWinControl {
 public:
     explicit TStatusBar(TComponent* AOwner);
@@ -112,6 +112,9 @@ private:
     QString simpleText_;
     bool sizeGrip_ = true;
     QPointer<QWidget> grip_; // a child of the bar's widget
+    // Shows and hides the grip as the bar's window is maximised and restored.
+    std::unique_ptr<QObject> gripWatcher_;
+    QPointer<QWidget> watchedWindow_;
 };
 
 } // namespace vcl

@@ -4,12 +4,45 @@
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace vcl {
+
+namespace {
+
+// Return (or Enter on the keypad) on a focused push button presses it, as Space does.
+class ReturnPresses : public QObject {
+public:
+    explicit ReturnPresses(QPushButton* button) : QObject(button), button_(button) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != button_ || event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            mods != Qt::NoModifier) {
+            return false;
+        }
+        if (button_->isEnabled()) {
+            button_->click();
+        }
+        return true;
+    }
+
+private:
+    QPushButton* button_;
+};
+
+} // namespace
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
     Widget()->resize(121, 21);
@@ -35,6 +68,8 @@ void TEdit::SetText(const QString& value) {
         return;
     }
     LineEdit()->setText(value);
+    // The start of the text shows, as in the classic edit, not its end.
+    LineEdit()->setCursorPosition(0);
 }
 
 bool TEdit::ReadOnly() const {
@@ -66,6 +101,7 @@ void TButton::Init() {
     Widget()->resize(75, 25);
     // Enter and Escape are ours (Default, Cancel), never Qt's dialog logic.
     PushButton()->setAutoDefault(false);
+    new ReturnPresses(PushButton());
     QObject::connect(PushButton(), &QPushButton::clicked, PushButton(), [this] { Click(); });
 }
 

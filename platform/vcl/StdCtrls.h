@@ -16,7 +16,8 @@ public:
     ~TEdit() override;
 
     QString Text() const;
-    // Acts only when the text differs (compared exactly); then OnChange runs.
+    // Acts only when the text differs (compared exactly); then OnChange runs. The caret
+    // goes to the start, so a text wider than the field shows its beginning.
     void SetText(const QString& value);
     QString Caption() const override { return Text(); }
     void SetCaption(const QString& value) override { SetText(value); }
@@ -38,9 +39,9 @@ private:
 };
 
 // A push button. "&" in the caption marks the access key of the next letter ("&&" is a
-// literal ampersand). A click runs OnClick under the application's error guard; a
-// modal result other than mrNone is handed to the button's form first, which ends a
-// modal form.
+// literal ampersand). Space or Return on the focused button presses it. A click runs OnClick under
+// the application's error guard; a modal result other than mrNone is handed to the button's form
+// first, which ends a modal form.
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* AOwner);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -99,6 +100,7 @@ protected:
 };
 
 TEST_F(FormAboutTest, TheFormItself) {
+    tree_.File("meminfo", MemInfo(2048, 1024)); // figures short enough for their places
     auto box = NewBox();
     EXPECT_EQ(box->Owner(), Application);
     EXPECT_EQ(box->Name(), "AboutBox");
@@ -116,6 +118,11 @@ TEST_F(FormAboutTest, TheFormItself) {
 TEST_F(FormAboutTest, ComponentsInStoredOrderWithTheirPlaces) {
     tree_.File("meminfo", MemInfo(2048, 1024)); // figures short enough for their places
     auto box = NewBox();
+    // The figures end at their design place; they start right of the labels where the
+    // interface font makes those longer than the design's.
+    const int figureLeft = std::max(203, std::max(box->Label3->Left() + box->Label3->Width(),
+                                                  box->Label4->Left() + box->Label4->Width()) +
+                                             6);
     struct Row {
         const char* name;
         TControl* control;
@@ -131,8 +138,8 @@ TEST_F(FormAboutTest, ComponentsInStoredOrderWithTheirPlaces) {
         {"Label4", box->Label4, box->Panel1, 9, 191, -1, -1},
         {"Label3", box->Label3, box->Panel1, 9, 169, -1, -1},
         {"Bevel1", box->Bevel1, box->Panel1, 5, 158, 260, 2},
-        {"PhysMem", box->PhysMem, box->Panel1, 203, 169, 62, 13},
-        {"FreeRes", box->FreeRes, box->Panel1, 203, 191, 62, 13},
+        {"PhysMem", box->PhysMem, box->Panel1, figureLeft, 169, 265 - figureLeft, 13},
+        {"FreeRes", box->FreeRes, box->Panel1, figureLeft, 191, 265 - figureLeft, 13},
         {"ZelWebLink2", box->ZelWebLink2, box->Panel1, 16, 236, 257, 13},
         {"VersionLabel2", box->VersionLabel2, box->Panel1, 88, 32, -1, -1},
         {"OKButton", box->OKButton, box.get(), 212, 280, 77, 27},
@@ -157,7 +164,7 @@ TEST_F(FormAboutTest, ComponentsInStoredOrderWithTheirPlaces) {
     EXPECT_EQ(box->Panel1->BevelOuter(), TPanelBevel::bvLowered);
     EXPECT_EQ(box->Panel1->TabOrder(), 0);
     EXPECT_EQ(box->Bevel1->Shape(), TBevelShape::bsTopLine);
-    EXPECT_EQ(box->PhysMem->Left() - box->Label3->Left(), 194); // figures beside their labels
+    EXPECT_EQ(box->PhysMem->Top(), box->Label3->Top()); // figures beside their labels
     EXPECT_EQ(box->FreeRes->Top(), box->Label4->Top());
 }
 
@@ -251,13 +258,27 @@ TEST_F(FormAboutTest, FormCreateFillsTheFigures) {
     auto box = NewBox();
     EXPECT_EQ(box->PhysMem->Caption(), "25,165,824 KB");
     EXPECT_EQ(box->FreeRes->Caption(), "63 %");
-    // Never cut: a figure wider than its place grows to the left, keeping its right edge.
+    // Never cut and never over its label: a figure wider than its place grows to the right,
+    // within the panel, which widens with the dialog when it must.
+    const int labelsRight = std::max(box->Label3->Left() + box->Label3->Width(),
+                                     box->Label4->Left() + box->Label4->Width());
     for (TLabel* figure : {box->PhysMem, box->FreeRes}) {
         const int text = figure->LabelWidget()->fontMetrics().horizontalAdvance(figure->Caption());
         EXPECT_GE(figure->Width(), text);
-        EXPECT_EQ(figure->Left() + figure->Width(), 265);
-        EXPECT_EQ(figure->Width() == 62, text <= 62);
+        EXPECT_EQ(figure->Left(), std::max(203, labelsRight + 6));
+        EXPECT_GE(figure->Left() + figure->Width(), 265);
+        EXPECT_LE(figure->Left() + figure->Width(), box->Panel1->Width() - 16);
     }
+
+    // A figure of 16 digits widens the panel and the dialog; OK keeps its place at the right.
+    tree_.File("meminfo", MemInfo(1234567890123456, 617283945061728));
+    auto wide = NewBox();
+    EXPECT_EQ(wide->PhysMem->Caption(), "1,234,567,890,123,456 KB");
+    const int grow = wide->ClientWidth() - 294;
+    EXPECT_GT(grow, 0);
+    EXPECT_EQ(wide->Panel1->Width(), 281 + grow);
+    EXPECT_EQ(wide->PhysMem->Left() + wide->PhysMem->Width(), wide->Panel1->Width() - 16);
+    EXPECT_EQ(wide->OKButton->Left(), 212 + grow);
 
     TAboutBox::SetMemInfoFile(tree_.Path("missing"));
     auto unread = NewBox();

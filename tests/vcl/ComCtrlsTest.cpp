@@ -221,6 +221,37 @@ TEST_F(ComCtrlsTest, SingleSelectionAndRowHighlight) {
     EXPECT_FALSE(highlighted());
 }
 
+TEST_F(ComCtrlsTest, TheFocusedRowIsFramedBeforeAnyIsSelected) {
+    list_->SetData(std::make_unique<CountingRows>(5));
+    ShowHostActive();
+    QTableView* view = list_->View();
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 3000));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(list_->SelCount(), 0);
+    // Whether the top edge of row 0 in a column looks different from that of row 2.
+    auto marked = [&](int column) {
+        const QImage img = view->viewport()->grab().toImage();
+        const QRect focused = view->visualRect(list_->Model()->index(0, column));
+        const QRect other = view->visualRect(list_->Model()->index(2, column));
+        for (int x = focused.left() + 2; x < focused.right() - 2; ++x) {
+            if (img.pixelColor(x, focused.top()) != img.pixelColor(x, other.top())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    list_->SetRowSelect(true);
+    EXPECT_TRUE(marked(0));
+    EXPECT_TRUE(marked(3));
+    // Without RowSelect the frame is where the highlight would be: the first cell.
+    list_->SetRowSelect(false);
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(3));
+    view->clearFocus();
+    EXPECT_FALSE(marked(0));
+}
+
 TEST_F(ComCtrlsTest, HotTrackSelectsTheRowUnderTheRestingPointer) {
     list_->SetData(std::make_unique<CountingRows>(20));
     ShowHost();

@@ -1,0 +1,98 @@
+// The status bar's size grip on a real X server, dragged with the real pointer (xdotool):
+// it sizes a normal window, and a maximised window shows none and keeps its place.
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StatusBar.h"
+#include "platform/vcl/WindowManager.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace vcl;
+
+class StatusBarGripTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server (platform xcb)";
+        }
+        if (WindowManagerRunning()) {
+            GTEST_SKIP() << "written for a bare X server; a window manager sizes windows itself";
+        }
+        app_ = std::make_unique<TApplication>();
+        form_.reset(CreateForm<TForm>(Application));
+        form_->SetCaption("Grip test");
+        form_->SetBounds(100, 100, 400, 300);
+        bar_ = new TStatusBar(form_.get());
+        bar_->SetParent(form_.get());
+        form_->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
+        form_->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
+    }
+    void TearDown() override {
+        form_.reset();
+        app_.reset();
+    }
+
+    QSizeGrip* Grip() const { return bar_->Widget()->findChild<QSizeGrip*>(); }
+    QRect Bounds() const {
+        return QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+    }
+    // Drags from the middle of the bar's bottom-right corner cell, by (dx, dy).
+    void DragCorner(int dx, int dy) {
+        const QPoint from =
+            bar_->Widget()->mapToGlobal(QPoint(bar_->Width() - 4, bar_->Height() - 4));
+        const QPoint to = from + QPoint(dx, dy);
+        auto at = [](const QPoint& p) {
+            return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
+        };
+        QProcess p;
+        p.start("xdotool", at(from) + QStringList{"mousedown", "1"} + at(from + QPoint(2, 2)) +
+                               at((from + to) / 2) + at(to) + QStringList{"mouseup", "1"});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!p.waitForFinished(5)) {
+            QCoreApplication::processEvents();
+            ASSERT_LT(clock.elapsed(), 10000) << "xdotool did not finish";
+        }
+        QTest::qWait(200);
+    }
+
+    std::unique_ptr<TApplication> app_;
+    std::unique_ptr<TForm> form_;
+    TStatusBar* bar_ = nullptr;
+};
+
+TEST_F(StatusBarGripTest, SizesANormalWindowAndIsGoneWhenMaximised) {
+    ASSERT_NE(Grip(), nullptr);
+    EXPECT_TRUE(Grip()->isVisible());
+    DragCorner(40, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Width() == 440; }, 3000)) << form_->Width();
+    EXPECT_EQ(form_->Height(), 330);
+    EXPECT_EQ(form_->Left(), 100);
+
+    form_->SetWindowState(wsMaximized);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Widget()->geometry() == work; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grip()->isVisible(); }, 3000));
+    DragCorner(-300, -200);
+    EXPECT_EQ(form_->WindowState(), wsMaximized);
+    EXPECT_EQ(form_->Widget()->geometry(), work);
+
+    form_->SetWindowState(wsNormal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bounds() == QRect(100, 100, 440, 330); }, 3000))
+        << Bounds().width();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Grip()->isVisible(); }, 3000));
+}
+
+} // namespace
