@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <set>
 #include <vector>
 
 os::TCompressResult TLocalCompressionTarget::Check(const std::string& path,
@@ -65,7 +65,7 @@ public:
         // device is enough.
         const std::string key =
             c.KnownId ? "dev:" + std::to_string(c.Id.Device) : "dir:" + c.Row->PathBytes();
-        if (!seen_.emplace(key, 0).second) {
+        if (!seen_.insert(key).second) {
             return;
         }
         os::TVolumeSpace space;
@@ -104,7 +104,7 @@ private:
         os::TVolumeSpace Space;
         std::string Folder;
     };
-    std::map<std::string, int> seen_;
+    std::set<std::string> seen_;
     std::vector<Slot> slots_;
 };
 
