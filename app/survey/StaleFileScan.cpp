@@ -1,15 +1,9 @@
 #include "app/survey/StaleFileScan.h"
 
+#include "app/survey/FolderWalk.h"
+
 #include <utility>
 #include <vector>
-
-namespace {
-
-bool IsDotOrDotDot(std::string_view name) {
-    return name == "." || name == "..";
-}
-
-} // namespace
 
 TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days,
                                TSink sink, TSurveyProgress* progress)
@@ -24,56 +18,21 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     if (folderText.empty()) {
         return;
     }
-    entered_.clear();
-    Search(folderText.back() == '/' ? folderText : folderText + '/');
-}
-
-void TStaleFileScan::Search(const std::string& prefix) {
-    std::vector<std::string> subfolders;
-    {
-        const std::unique_ptr<os::IFolder> folder = fileSystem_.OpenFolder(prefix);
-        if (!folder || !entered_.insert(folder->Id()).second) {
-            return;
-        }
-        if (progress_ != nullptr) {
-            progress_->SetCurrent(prefix);
-        }
-        if (!folder->ReadEntries(entries_, os::TEntryDetail::Kind)) {
-            return;
-        }
-        // The file pass: every entry that is not a folder, whatever its other bits.
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            if (Cancelled()) {
-                return;
-            }
-            const os::TFolderEntry entry = entries_[i];
-            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
-                continue;
-            }
-            os::TFileInformation info;
-            if (folder->FileInformation(entry.Name, info)) {
-                Examine(prefix, entry.Name, info, folder.get());
-            }
-            if (progress_ != nullptr) {
-                progress_->Examined.fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        // The folder pass, over the same enumeration.
-        constexpr std::uint32_t leftOut = os::faHidden | os::faSysFile | os::faVolumeID;
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            const os::TFolderEntry entry = entries_[i];
-            if ((entry.Attributes & leftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
-                !IsDotOrDotDot(entry.Name)) {
-                subfolders.emplace_back(entry.Name);
-            }
-        }
-    } // the folder is closed before its subfolders are opened, so depth costs no handles
-    for (const std::string& name : subfolders) {
-        if (Cancelled()) {
-            return;
-        }
-        Search(prefix + name + '/');
-    }
+    TFolderWalk walk(fileSystem_, threads_, progress_);
+    walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
+              [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
+                  for (const TWalkedFile& file : files) {
+                      if (progress_ != nullptr) {
+                          if (Cancelled()) {
+                              return false;
+                          }
+                          progress_->Examined.fetch_add(1, std::memory_order_relaxed);
+                      }
+                      Examine(prefix, file.Name, file.Info);
+                  }
+                  return true;
+              });
+    threadsUsed_ = walk.ThreadsUsed();
 }
 
 void TStaleFileScan::ExamineFile(const std::string& path) {
@@ -84,11 +43,11 @@ void TStaleFileScan::ExamineFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string_view whole(path);
-    Examine(whole.substr(0, nameStart), whole.substr(nameStart), info, nullptr);
+    Examine(whole.substr(0, nameStart), whole.substr(nameStart), info);
 }
 
 void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
-                             const os::TFileInformation& info, os::IFolder* folder) {
+                             const os::TFileInformation& info) {
     const vcl::TDayNumber lastAccess = UtcDay(info.LastAccessSeconds);
     // Today is read for every file, so a scan across midnight tests later files against
     // the new date.
@@ -97,10 +56,7 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
         return;
     }
     // How the data is held costs a look at the extents: only listed files pay for it.
-    const bool compressed =
-        folder != nullptr
-            ? folder->HeldCompressed(name, info)
-            : fileSystem_.HeldCompressed(std::string(prefix) + std::string(name), info);
+    const bool compressed = fileSystem_.HeldCompressed(std::string(prefix).append(name), info);
     sink_(TFileFacts{prefix, name, lastAccess, info.Size, compressed, info.Id});
     if (progress_ != nullptr) {
         progress_->Listed.fetch_add(1, std::memory_order_relaxed);

@@ -106,7 +106,8 @@ TEST(HeldCompressed, ReadsTheExtentsNotTheFlag) {
         ASSERT_EQ(::stat(tree.Path(c.Name).c_str(), &before), 0);
         os::TFileInformation info;
         ASSERT_TRUE(folder->FileInformation(c.Name, info));
-        EXPECT_EQ(folder->HeldCompressed(c.Name, info), c.Held);
+        EXPECT_TRUE(info.VolumeKnown && info.OnBtrfs);
+        EXPECT_EQ(fs.HeldCompressed(tree.Path(c.Name), info), c.Held);
         ASSERT_TRUE(fs.FileInformation(tree.Path(c.Name), info));
         EXPECT_EQ(fs.HeldCompressed(tree.Path(c.Name), info), c.Held);
         struct stat after {};
