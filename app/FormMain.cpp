@@ -7,6 +7,7 @@
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyProgress.h"
+#include "app/survey/WorkPool.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
@@ -380,8 +381,10 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     TCompressionOutcome outcome;
     busy.Run([&] {
         FormCompressionTarget target(*this);
+        TWorkPool pool;
         TCompressionOptions options;
         options.Progress = &progress;
+        options.ParallelFor = OnPool(pool);
         outcome = CompressRows(rows, target, options);
     });
     const bool stopped = outcome.Report.Cancelled;

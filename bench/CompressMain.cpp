@@ -11,37 +11,20 @@
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
 int Usage() {
     std::fputs("usage: dormavik-compress [--threads N] FOLDER\n", stderr);
     return 2;
-}
-
-// Each worker takes the next index until none is left.
-TParallelFor Workers(int threads) {
-    return [threads](std::size_t count, const std::function<void(std::size_t)>& body) {
-        std::atomic<std::size_t> next{0};
-        std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                    body(i);
-                }
-            });
-        }
-    };
 }
 
 } // namespace
@@ -78,9 +61,10 @@ int main(int argc, char** argv) {
     }
 
     TLocalCompressionTarget target;
+    TWorkPool pool(static_cast<unsigned>(threads));
     TCompressionOptions options;
     if (threads > 1) {
-        options.ParallelFor = Workers(threads);
+        options.ParallelFor = OnPool(pool);
     }
     const TCompressionOutcome outcome = CompressRows(list, target, options);
     if (outcome.Failure) {

@@ -1,5 +1,6 @@
 #include "app/survey/CompressionPass.h"
 
+#include "app/survey/WorkPool.h"
 #include "platform/os/ExtentState.h"
 
 #include <algorithm>
@@ -28,6 +29,12 @@ bool TLocalCompressionTarget::VolumeSpace(const std::string& path, os::TVolumeSp
 
 bool TLocalCompressionTarget::Sync(const std::string& mountPoint) {
     return os::SyncFileSystem(mountPoint);
+}
+
+TParallelFor OnPool(TWorkPool& pool) {
+    return [&pool](std::size_t count, const std::function<void(std::size_t)>& body) {
+        pool.Run(count, body);
+    };
 }
 
 QString TCompressionFailure::Text() const {

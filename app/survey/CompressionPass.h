@@ -53,6 +53,10 @@ struct TCompressionFailure {
 using TParallelFor =
     std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
 
+class TWorkPool;
+// The rewrites on the survey's pool; `pool` must outlive the pass.
+TParallelFor OnPool(TWorkPool& pool);
+
 struct TCompressionOptions {
     // Files finished, their bytes, the file being rewritten; and the request to stop, which
     // ends the pass once the files being rewritten are done.

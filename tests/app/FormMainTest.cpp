@@ -4,6 +4,7 @@
 
 #include "app/FormAbout.h"
 #include "app/survey/FileList.h"
+#include "app/survey/WorkPool.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "forms/TZelRegistrySrc.h"
@@ -607,11 +608,12 @@ TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
     EXPECT_EQ(form_->FileListView->ItemCount(), 3);
 }
 
-TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFileBeingCompressed) {
+TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
     const std::string text = test::CompressibleText(64 * 1024);
-    constexpr int kFiles = 8;
+    // More files than the pool rewrites at once.
+    const int kFiles = static_cast<int>(TWorkPool::DefaultThreads()) * 10;
     for (int i = 0; i < kFiles; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".txt";
+        const std::string name = "f" + std::to_string(1000 + i) + ".txt";
         Aged(*tree_, name, 300, text);
         test::SyncFile(tree_->Path(name));
     }
@@ -626,24 +628,27 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFileBeingCompressed) {
     EscapeAfter(500, escape);
     Click(form_->btnCopress);
 
-    EXPECT_TRUE(progress.contains(QRegularExpression("^Compressing [0-9] of 8: f[0-9].txt$")))
+    EXPECT_TRUE(progress.contains(
+        QRegularExpression(QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles))))
         << progress.toStdString();
-    const std::vector<std::string> asked = slow.CompressionAsked();
+    std::vector<std::string> asked = slow.CompressionAsked();
     ASSERT_GT(asked.size(), 0u);
     ASSERT_LT(asked.size(), static_cast<std::size_t>(kFiles));
     EXPECT_EQ(slow.CompressionsDone.load(), static_cast<int>(asked.size()))
-        << "the file being asked was finished";
-    EXPECT_EQ(HintPanel(),
-              QStringLiteral("Compression stopped: %1 of 8 files compressed.").arg(asked.size()));
+        << "the files being asked were finished";
+    EXPECT_EQ(HintPanel(), QStringLiteral("Compression stopped: %1 of %2 files compressed.")
+                               .arg(asked.size())
+                               .arg(kFiles));
     EXPECT_TRUE(boxes_.empty());
     for (int i = 0; i < kFiles; ++i) {
-        const std::string path = tree_->Path("f" + std::to_string(i) + ".txt");
+        const std::string path = tree_->Path("f" + std::to_string(1000 + i) + ".txt");
         SCOPED_TRACE(path);
         const bool wasAsked = std::find(asked.begin(), asked.end(), path) != asked.end();
         EXPECT_EQ(Compressed(path), wasAsked);
         EXPECT_EQ(test::ReadAll(path), text);
     }
-    // In list order: the first rows were asked.
+    // In list order: the first rows were asked, whichever thread finished first.
+    std::sort(asked.begin(), asked.end());
     for (std::size_t i = 0; i < asked.size(); ++i) {
         EXPECT_EQ(asked[i], form_->FileList().Row(static_cast<int>(i)).FullPath());
     }

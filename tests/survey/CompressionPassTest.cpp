@@ -2,6 +2,7 @@
 #include "app/survey/CompressionPass.h"
 
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/BtrfsVolume.h"
 #include "tests/support/FakeClock.h"
@@ -61,21 +62,6 @@ private:
     std::mutex mutex_;
     TLocalCompressionTarget real_;
 };
-
-// Runs the body on `threads` threads, each taking the next index.
-TParallelFor Threads(int threads) {
-    return [threads](std::size_t count, const std::function<void(std::size_t)>& body) {
-        std::atomic<std::size_t> next{0};
-        std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                    body(i);
-                }
-            });
-        }
-    };
-}
 
 std::string RandomBytes(std::size_t bytes, unsigned seed) {
     std::mt19937_64 random(seed);
@@ -227,7 +213,8 @@ TEST_F(CompressionPass, StopsAtTheFirstRefusalWithItsReason) {
         ASSERT_EQ(::stat(outsidePath.c_str(), &outsideBefore), 0);
         const auto outsideFlags = test::InodeFlags(outsidePath);
 
-        EXPECT_EQ(Pass({nullptr, Threads(4)}), QString::fromStdString(Warning("b")));
+        TWorkPool pool(4);
+        EXPECT_EQ(Pass({nullptr, OnPool(pool)}), QString::fromStdString(Warning("b")));
         ASSERT_TRUE(outcome_.Failure);
         EXPECT_EQ(outcome_.Failure->Reason.Refusal, c.Reason);
         EXPECT_EQ(outcome_.FailureDetail(kUsSettings).toStdString(),
@@ -344,7 +331,8 @@ TEST_F(CompressionPass, ReportAgreesWithCompsize) {
     TSurveyProgress progress;
     TCompressionOptions options;
     options.Progress = &progress;
-    options.ParallelFor = Threads(4);
+    TWorkPool pool(4);
+    options.ParallelFor = OnPool(pool);
     EXPECT_EQ(Pass(options), "");
     EXPECT_EQ(progress.Done.load(), 30u);
     EXPECT_EQ(progress.BytesDone.load(), 30u * 4 * 1024 * 1024);
@@ -461,7 +449,8 @@ TEST(CompressionPassRows, ParallelFailuresAreReportedInListOrder) {
     target.FailRewrite = {"/d/b", "/d/d"};
     target.Delay["/d/b"] = std::chrono::milliseconds(100);
     target.RefuseCheck = {"/d/g"};
-    const TCompressionOutcome outcome = CompressRows(list, target, {nullptr, Threads(4)});
+    TWorkPool pool(4);
+    const TCompressionOutcome outcome = CompressRows(list, target, {nullptr, OnPool(pool)});
     ASSERT_TRUE(outcome.Failure);
     EXPECT_EQ(outcome.Failure->FullPath, "/d/b");
     EXPECT_EQ(outcome.Failure->Reason.Error, ENOSPC);
