@@ -19,8 +19,9 @@ namespace os {
 
 namespace {
 
-// One batch of the map; most files have fewer extents and take one call.
-constexpr unsigned kBatch = 32;
+// One batch of the map: most files take one call; a compressed file has an extent per
+// 128 KiB, and each call searches the tree again.
+constexpr unsigned kBatch = 128;
 
 // The request header and its extents in one block, as the ioctl takes them.
 constexpr std::size_t kMapBytes = sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent);
@@ -41,7 +42,8 @@ bool ReadExtentState(int fd, TExtentState& state, TExtentRead how, bool flush) {
     auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
     std::uint64_t start = 0;
     for (;;) {
-        buffer.fill(0);
+        // The kernel fills the extents; only the request is cleared.
+        std::memset(map, 0, sizeof(struct fiemap));
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
         map->fm_flags = flush ? FIEMAP_FLAG_SYNC : 0;
