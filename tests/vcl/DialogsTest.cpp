@@ -33,7 +33,8 @@ public:
     explicit TModalAnswerer(std::function<void(TMessageForm&)> act) : act_(std::move(act)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             TMessageForm* box = OpenBox();
-            if (box == nullptr || done_ || !box->Widget()->isVisible()) {
+            // Keys go to the active window, as a person's do.
+            if (box == nullptr || done_ || !box->Active()) {
                 return;
             }
             done_ = true;
