@@ -1,5 +1,6 @@
 #include "platform/vcl/Dialogs.h"
 
+#include "platform/vcl/AppWindow.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/StdCtrls.h"
@@ -278,6 +279,26 @@ TEST_F(Dialogs, ClosingTheBoxAnswersCancel) {
     TModalAnswerer answer([](TMessageForm& box) { box.Widget()->close(); });
     EXPECT_EQ(MessageDlg("Done", TMsgDlgType::mtInformation, mbOK), mrCancel);
     EXPECT_TRUE(answer.Done());
+}
+
+TEST_F(Dialogs, MinimisingTheProgramTakesTheBoxAlong) {
+    bool checked = false;
+    TModalAnswerer answer([&](TMessageForm& box) {
+        // The desktop here has a window manager: the box is iconified with the forms.
+        Application->AppWindow().ShowWindow(SW_MINIMIZE);
+        EXPECT_TRUE(box.HiddenByApplication());
+        EXPECT_TRUE(box.Widget()->isMinimized());
+        EXPECT_EQ(OpenBox(), &box) << "still the modal window";
+        Application->AppWindow().ShowWindow(SW_RESTORE);
+        EXPECT_FALSE(box.HiddenByApplication());
+        EXPECT_FALSE(box.Widget()->isMinimized());
+        EXPECT_TRUE(box.Widget()->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box.Widget()));
+        checked = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(MessageDlg("Done", TMsgDlgType::mtInformation, mbOK), mrOk);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(Dialogs, MessageBeepHook) {
