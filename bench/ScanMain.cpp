@@ -1,8 +1,9 @@
 // dormavik-scan: the program's own scan (and compression pass) without a window.
 //
-//   dormavik-scan [--days TEXT] [--compress] FOLDER
+//   dormavik-scan [--days TEXT] [--threads N] [--compress] FOLDER
 //
-// Walks FOLDER with the day text (default "120", read like the day field), and prints the
+// Walks FOLDER with the day text (default "120", read like the day field) on N threads
+// (default: as the program chooses; 1 reads every folder on the main thread), and prints the
 // list in its order, one row per line, the five column texts separated by tabs; a
 // backslash, tab or newline inside a text is written as \\, \t, \n. Names and folders are
 // written as their bytes. With --compress the compression pass follows; the warning of a
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -76,7 +78,7 @@ private:
 };
 
 int Usage() {
-    std::fputs("usage: dormavik-scan [--days TEXT] [--compress] FOLDER\n", stderr);
+    std::fputs("usage: dormavik-scan [--days TEXT] [--threads N] [--compress] FOLDER\n", stderr);
     return 2;
 }
 
@@ -85,10 +87,17 @@ int Usage() {
 int main(int argc, char** argv) {
     QString daysText = QStringLiteral("120");
     bool compress = false;
+    unsigned threads = 0;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc) {
             daysText = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            const int n = std::atoi(argv[++i]);
+            if (n < 1 || n > 64) {
+                return Usage();
+            }
+            threads = static_cast<unsigned>(n);
         } else if (std::strcmp(argv[i], "--compress") == 0) {
             compress = true;
         } else if (std::strcmp(argv[i], "--") == 0 && i + 2 == argc) {
@@ -113,6 +122,7 @@ int main(int argc, char** argv) {
         TFileList::TUpdate update(list);
         TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText),
                             [&list](const TFileFacts& facts) { list.Append(facts); });
+        scan.SetThreads(threads);
         scan.SearchFolder(folder);
     }
 

@@ -17,7 +17,7 @@
 
 // Rows are compared by name with the locale's collation, case-sensitive; rows with equal
 // names keep the order in which they were added. Appending is cheap: new rows are sorted
-// by collation keys, made once per row on a thread of their own while the scan goes on,
+// by collation keys, made once per row on a pool of threads while the scan goes on,
 // and merged into the rows already in order when the list is next read. A scan of n files
 // costs O(n log n).
 class TFileList final : public vcl::TListData {

@@ -1,14 +1,15 @@
 #include "app/survey/NameSorter.h"
 
+#include "app/survey/WorkPool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -51,21 +52,13 @@ void Prefetch([[maybe_unused]] const void* at) {
 } // namespace
 
 TNameSorter::TNameSorter(const QLocale& locale, std::size_t batch)
-    : locale_(locale), batchShift_(ShiftFor(batch)), batchSize_(std::size_t{1} << batchShift_),
-      callerKeys_(locale) {
+    : locale_(locale), batchShift_(ShiftFor(batch)), batchSize_(std::size_t{1} << batchShift_) {
     batch_.reserve(batchSize_);
 }
 
 TNameSorter::~TNameSorter() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        queue_.clear();
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    discard_.store(true, std::memory_order_relaxed);
+    pool_.reset(); // waits for the jobs
 }
 
 void TNameSorter::Add(std::string_view name) {
@@ -78,176 +71,168 @@ void TNameSorter::Add(std::string_view name) {
     if (batch_.size() < batchSize_) {
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!worker_.joinable() && !noThread_) {
-            try {
-                worker_ = std::thread([this] { Work(); });
-            } catch (const std::system_error&) {
-                noThread_ = true; // then the caller does the work itself
-            }
-        }
-        if (noThread_) {
-            Absorb(batch_, callerKeys_);
-            batch_.clear();
-            Collapse();
-            return;
-        }
-        queue_.push_back(std::move(batch_));
+    if (!pool_) {
+        pool_ = std::make_unique<TWorkPool>();
     }
-    wake_.notify_one();
+    TSlot& slot = slots_.emplace_back();
+    slot.Names = std::move(batch_);
     batch_ = TBatch();
     batch_.reserve(batchSize_);
+    const auto first = static_cast<std::uint32_t>((slots_.size() - 1) << batchShift_);
+    pool_->Spawn([this, &slot, first] { Absorb(slot, first); });
 }
 
-void TNameSorter::WaitIdle(std::unique_lock<std::mutex>& lock) {
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+void TNameSorter::WaitJobs() {
+    if (pool_) {
+        pool_->Wait();
+    }
 }
 
 std::vector<std::uint32_t> TNameSorter::Take() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    WaitIdle(lock);
-    if (failure_) {
-        const std::exception_ptr failure = std::exchange(failure_, nullptr);
+    try {
+        WaitJobs();
+        // The jobs are done: every slot is the caller's again.
+        if (!batch_.empty()) {
+            TSlot& slot = slots_.emplace_back();
+            slot.Names = std::move(batch_);
+            batch_ = TBatch();
+            Absorb(slot, static_cast<std::uint32_t>((slots_.size() - 1) << batchShift_));
+        }
+        std::vector<TRun> runs;
+        runs.reserve(slots_.size());
+        for (TSlot& slot : slots_) {
+            runs.push_back(std::move(slot.Run));
+        }
+        // Neighbours merge in pairs, all pairs of a round at once; the earlier run of a
+        // pair wins ties, so equal names keep their order.
+        while (runs.size() > 2) {
+            std::vector<TRun> merged((runs.size() + 1) / 2);
+            const auto mergePair = [&](std::size_t pair) {
+                const std::size_t a = 2 * pair;
+                if (a + 1 == runs.size()) {
+                    merged[pair] = std::move(runs[a]);
+                    return;
+                }
+                TRun& out = merged[pair];
+                out.resize(runs[a].size() + runs[a + 1].size());
+                Merge(runs[a], runs[a + 1], out.data(), [](TEntry entry) { return entry; });
+                TRun().swap(runs[a]);
+                TRun().swap(runs[a + 1]);
+            };
+            if (pool_ && merged.size() > 1) {
+                pool_->Run(merged.size(), mergePair);
+            } else {
+                for (std::size_t pair = 0; pair < merged.size(); ++pair) {
+                    mergePair(pair);
+                }
+            }
+            runs = std::move(merged);
+        }
+        // The last merge writes the numbers alone, so no second copy of the order is made.
+        const auto number = [](TEntry entry) { return entry.Number; };
+        std::vector<std::uint32_t> order;
+        if (runs.size() == 2) {
+            order.resize(runs[0].size() + runs[1].size());
+            Merge(runs[0], runs[1], order.data(), number);
+        } else if (runs.size() == 1) {
+            order.resize(runs[0].size());
+            std::transform(runs[0].begin(), runs[0].end(), order.begin(), number);
+        }
         Reset();
-        std::rethrow_exception(failure);
+#ifdef __GLIBC__
+        if (pool_) {
+            // The freed key blocks leave holes in the pool threads' heaps; give the pages
+            // back, off the caller's time.
+            pool_->Spawn([] { ::malloc_trim(0); });
+        }
+#endif
+        return order;
+    } catch (...) {
+        WaitJobsQuietly();
+        Reset();
+        throw;
     }
-    // The worker is idle and nothing is queued: the runs are ours until we queue again.
-    if (!batch_.empty()) {
-        Absorb(batch_, callerKeys_);
-        batch_.clear();
+}
+
+void TNameSorter::WaitJobsQuietly() noexcept {
+    try {
+        WaitJobs();
+    } catch (...) {
+        // One failure is reported; the rest of the work is thrown away with it.
     }
-    // A merge that throws leaves the runs as they were, so the next Take starts over.
-    while (runs_.size() > 2) {
-        TRun merged = Merge(runs_[runs_.size() - 2], runs_.back());
-        runs_.pop_back();
-        runs_.back() = std::move(merged);
-    }
-    // The last merge writes the numbers alone, so no second copy of the order is made.
-    const auto number = [](TEntry entry) { return entry.Number; };
-    std::vector<std::uint32_t> order;
-    if (runs_.size() == 2) {
-        order.resize(runs_[0].size() + runs_[1].size());
-        Merge(runs_[0], runs_[1], order.data(), number);
-    } else if (runs_.size() == 1) {
-        order.resize(runs_[0].size());
-        std::transform(runs_[0].begin(), runs_[0].end(), order.begin(), number);
-    }
-    Reset();
-    if (worker_.joinable()) {
-        trim_ = true;
-        lock.unlock();
-        wake_.notify_one();
-    }
-    return order;
 }
 
 void TNameSorter::Clear() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.clear();
-    WaitIdle(lock);
-    failure_ = nullptr;
+    discard_.store(true, std::memory_order_relaxed);
+    WaitJobsQuietly();
     Reset();
+    discard_.store(false, std::memory_order_relaxed);
 }
 
 void TNameSorter::Reset() {
-    runs_.clear();
-    keys_.clear();
+    slots_.clear();
     batch_.clear();
     pending_ = 0;
 }
 
-void TNameSorter::Work() {
-    // A collator is not to be shared between threads; this one is the worker's own.
-    std::optional<TKeyMaker> maker;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty() || trim_; });
-        if (stop_) {
-            return;
-        }
-        if (queue_.empty()) {
-            trim_ = false;
-            lock.unlock();
-#ifdef __GLIBC__
-            // The freed key blocks leave holes in this thread's heap; give the pages back.
-            ::malloc_trim(0);
-#endif
-            lock.lock();
-            continue;
-        }
-        TBatch batch = std::move(queue_.front());
-        queue_.pop_front();
-        busy_ = true;
-        // After a failure the batches no longer line up with their keys; Take reports it.
-        const bool failed = failure_ != nullptr;
-        lock.unlock();
-        std::exception_ptr failure;
-        if (!failed) {
-            try {
-                if (!maker) {
-                    maker.emplace(locale_);
-                }
-                Absorb(batch, *maker);
-                Collapse();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        batch = TBatch();
-        lock.lock();
-        if (failure && !failure_) {
-            failure_ = failure;
-        }
-        busy_ = false;
-        if (queue_.empty()) {
-            idle_.notify_all();
+std::unique_ptr<TNameSorter::TKeyMaker> TNameSorter::BorrowMaker() {
+    {
+        const std::lock_guard lock(makerMutex_);
+        if (!makers_.empty()) {
+            std::unique_ptr<TKeyMaker> maker = std::move(makers_.back());
+            makers_.pop_back();
+            return maker;
         }
     }
+    return std::make_unique<TKeyMaker>(locale_);
 }
 
-void TNameSorter::Absorb(const TBatch& batch, TKeyMaker& maker) {
-    const auto first = static_cast<std::uint32_t>(keys_.size() << batchShift_);
-    maker.Bytes.clear();
+void TNameSorter::ReturnMaker(std::unique_ptr<TKeyMaker> maker) {
+    const std::lock_guard lock(makerMutex_);
+    makers_.push_back(std::move(maker));
+}
+
+void TNameSorter::Absorb(TSlot& slot, std::uint32_t first) {
+    if (discard_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    std::unique_ptr<TKeyMaker> maker = BorrowMaker();
+    maker->Bytes.clear();
     TRun run;
-    run.reserve(batch.size());
-    for (const std::string_view name : batch) {
-        if (maker.Bytes.size() > kMaxNumber) {
+    run.reserve(slot.Names.size());
+    for (const std::string_view name : slot.Names) {
+        if (maker->Bytes.size() > kMaxNumber) {
             throw std::length_error("TNameSorter: keys of a batch too long");
         }
         run.push_back({first + static_cast<std::uint32_t>(run.size()),
-                       static_cast<std::uint32_t>(maker.Bytes.size())});
-        maker.Key.clear();
-        maker.Collation.AppendKey(name, maker.Key);
-        AppendLength(maker.Key.size(), maker.Bytes);
-        maker.Bytes.insert(maker.Bytes.end(), maker.Key.begin(), maker.Key.end());
+                       static_cast<std::uint32_t>(maker->Bytes.size())});
+        maker->Key.clear();
+        maker->Collation.AppendKey(name, maker->Key);
+        AppendLength(maker->Key.size(), maker->Bytes);
+        maker->Bytes.insert(maker->Bytes.end(), maker->Key.begin(), maker->Key.end());
     }
     // The keys live on in a block of their exact size, so no growth slack stays behind.
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(maker.Bytes.size());
-    std::memcpy(block.get(), maker.Bytes.data(), maker.Bytes.size());
-    keys_.reserve(keys_.size() + 1);
-    runs_.reserve(runs_.size() + 1);
-
-    keys_.push_back(std::move(block));
+    slot.Keys = std::make_unique_for_overwrite<std::uint8_t[]>(maker->Bytes.size());
+    std::memcpy(slot.Keys.get(), maker->Bytes.data(), maker->Bytes.size());
+    ReturnMaker(std::move(maker));
+    TBatch().swap(slot.Names);
     // Equal names in the order they came, here and in the merges, which prefer the
     // earlier run.
-    std::sort(run.begin(), run.end(), [this](TEntry a, TEntry b) {
-        return Less(a, b) || (!Less(b, a) && a.Number < b.Number);
-    });
-    runs_.push_back(std::move(run));
-}
-
-void TNameSorter::Collapse() {
-    // Like a binary counter: merging runs of like size keeps the total work n log n.
-    while (runs_.size() > 1 && runs_[runs_.size() - 2].size() <= runs_.back().size()) {
-        TRun merged = Merge(runs_[runs_.size() - 2], runs_.back());
-        runs_.pop_back();
-        runs_.back() = std::move(merged);
-    }
+    const std::uint8_t* keys = slot.Keys.get();
+    const auto less = [keys](TEntry a, TEntry b) {
+        std::size_t aSize = 0;
+        std::size_t bSize = 0;
+        const std::uint8_t* aKey = ReadLength(keys + a.Offset, aSize);
+        const std::uint8_t* bKey = ReadLength(keys + b.Offset, bSize);
+        const int c = TNameCollation::CompareKeys(aKey, aSize, bKey, bSize);
+        return c < 0 || (c == 0 && a.Number < b.Number);
+    };
+    std::sort(run.begin(), run.end(), less);
+    slot.Run = std::move(run);
 }
 
 const std::uint8_t* TNameSorter::KeyOf(TEntry entry) const {
-    return keys_[entry.Number >> batchShift_].get() + entry.Offset;
+    return slots_[entry.Number >> batchShift_].Keys.get() + entry.Offset;
 }
 
 bool TNameSorter::Less(TEntry a, TEntry b) const {
@@ -288,10 +273,4 @@ void TNameSorter::Merge(const TRun& earlier, const TRun& later, T* out, Project 
     out = std::transform(earlier.begin() + static_cast<std::ptrdiff_t>(i), earlier.end(), out,
                          project);
     std::transform(later.begin() + static_cast<std::ptrdiff_t>(j), later.end(), out, project);
-}
-
-TNameSorter::TRun TNameSorter::Merge(const TRun& earlier, const TRun& later) const {
-    TRun merged(earlier.size() + later.size());
-    Merge(earlier, later, merged.data(), [](TEntry entry) { return entry; });
-    return merged;
 }

@@ -4,21 +4,22 @@
 #include "app/survey/NameCollation.h"
 
 #include <QLocale>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-// Names arrive one by one (UTF-8 bytes). Every full batch goes to a thread of its own,
-// which makes one collation key per name, sorts the batch and merges it with the batches
-// before, so that the keys cost the caller nothing while it goes on. Take() waits for that
-// thread and hands over the order; equal names keep the order in which they were added.
-// A sorter that never fills a batch never starts a thread.
+class TWorkPool;
+
+// Names arrive one by one (UTF-8 bytes). Every full batch goes to a pool of threads,
+// where one job makes a collation key per name and sorts the batch, so that the keys cost
+// the caller nothing while it goes on. Take() waits for the jobs, merges the sorted
+// batches, pairs of neighbours at once on the pool, and hands over the order; equal names
+// keep the order in which they were added. A sorter that never fills a batch starts no
+// thread.
 //
 // A key is a bare byte string after its length; the keys of a batch lie end to end in one
 // block, and a run being merged holds a name's number and the place of its key. Take()
@@ -50,6 +51,12 @@ private:
         std::uint32_t Offset; // of its key in the batch's block
     };
     using TRun = std::vector<TEntry>;
+    // One batch: its names until they are keyed, then its sorted run and its keys.
+    struct TSlot {
+        TBatch Names;
+        TRun Run;
+        std::unique_ptr<std::uint8_t[]> Keys;
+    };
     // A thread's collation and the room a batch's keys grow in before they are copied out.
     struct TKeyMaker {
         explicit TKeyMaker(const QLocale& locale) : Collation(locale) {}
@@ -58,41 +65,31 @@ private:
         std::vector<std::uint8_t> Bytes;
     };
 
-    void Work();
-    // Keys and sorts one batch into a run of its own (the caller has the runs and the
-    // keys); when it throws, it leaves both as they were.
-    void Absorb(const TBatch& batch, TKeyMaker& maker);
-    // Merges runs of like size; when a merge throws, the runs are still whole.
-    void Collapse();
+    // Keys and sorts the slot's batch into its run. A collation serves one thread at a
+    // time, so each job borrows a key maker.
+    void Absorb(TSlot& slot, std::uint32_t first);
+    std::unique_ptr<TKeyMaker> BorrowMaker();
+    void ReturnMaker(std::unique_ptr<TKeyMaker> maker);
     const std::uint8_t* KeyOf(TEntry entry) const;
     bool Less(TEntry a, TEntry b) const;
     // Into `out`, which has room for both; on equal keys the earlier run goes first.
     template <typename T, typename Project>
     void Merge(const TRun& earlier, const TRun& later, T* out, Project project) const;
-    TRun Merge(const TRun& earlier, const TRun& later) const;
+    void WaitJobs();
+    void WaitJobsQuietly() noexcept;
     void Reset();
-    void WaitIdle(std::unique_lock<std::mutex>& lock);
 
     const QLocale locale_;
     const unsigned batchShift_;
     const std::size_t batchSize_;
     TBatch batch_; // filling, on the caller's side
     std::size_t pending_ = 0;
-    TKeyMaker callerKeys_; // for a batch the caller finishes itself
+    // One per batch; a job fills its own while the caller adds more at the end.
+    std::deque<TSlot> slots_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<TBatch> queue_;
-    bool busy_ = false;
-    bool stop_ = false;
-    bool trim_ = false;
-    bool noThread_ = false;
-    std::exception_ptr failure_;
-    // Owned by the worker while it is busy, by the caller when it is idle; one block of
-    // keys per batch.
-    std::vector<TRun> runs_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> keys_;
+    std::atomic<bool> discard_{false}; // jobs not begun skip their batch
+    std::mutex makerMutex_;
+    std::vector<std::unique_ptr<TKeyMaker>> makers_;
 
-    std::thread worker_; // last: stopped before anything it uses goes
+    std::unique_ptr<TWorkPool> pool_; // last: its jobs end before what they use goes
 };

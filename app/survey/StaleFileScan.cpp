@@ -1,15 +1,9 @@
 #include "app/survey/StaleFileScan.h"
 
+#include "app/survey/FolderWalk.h"
+
 #include <utility>
 #include <vector>
-
-namespace {
-
-bool IsDotOrDotDot(std::string_view name) {
-    return name == "." || name == "..";
-}
-
-} // namespace
 
 TStaleFileScan::TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days,
                                TSink sink, TSurveyProgress* progress)
@@ -24,56 +18,21 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     if (folderText.empty()) {
         return;
     }
-    entered_.clear();
-    Search(folderText.back() == '/' ? folderText : folderText + '/');
-}
-
-void TStaleFileScan::Search(const std::string& prefix) {
-    std::vector<std::string> subfolders;
-    {
-        const std::unique_ptr<os::IFolder> folder = fileSystem_.OpenFolder(prefix);
-        if (!folder || !entered_.insert(folder->Id()).second) {
-            return;
-        }
-        if (progress_ != nullptr) {
-            progress_->SetCurrent(prefix);
-        }
-        if (!folder->ReadEntries(entries_, os::TEntryDetail::Kind)) {
-            return;
-        }
-        // The file pass: every entry that is not a folder, whatever its other bits.
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            if (Cancelled()) {
-                return;
-            }
-            const os::TFolderEntry entry = entries_[i];
-            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
-                continue;
-            }
-            os::TFileInformation info;
-            if (folder->FileInformation(entry.Name, info)) {
-                Examine(prefix, entry.Name, info);
-            }
-            if (progress_ != nullptr) {
-                progress_->Examined.fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        // The folder pass, over the same enumeration.
-        constexpr std::uint32_t leftOut = os::faHidden | os::faSysFile | os::faVolumeID;
-        for (std::size_t i = 0; i < entries_.Count(); ++i) {
-            const os::TFolderEntry entry = entries_[i];
-            if ((entry.Attributes & leftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
-                !IsDotOrDotDot(entry.Name)) {
-                subfolders.emplace_back(entry.Name);
-            }
-        }
-    } // the folder is closed before its subfolders are opened, so depth costs no handles
-    for (const std::string& name : subfolders) {
-        if (Cancelled()) {
-            return;
-        }
-        Search(prefix + name + '/');
-    }
+    TFolderWalk walk(fileSystem_, threads_, progress_);
+    walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
+              [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
+                  for (const TWalkedFile& file : files) {
+                      if (progress_ != nullptr) {
+                          if (Cancelled()) {
+                              return false;
+                          }
+                          progress_->Examined.fetch_add(1, std::memory_order_relaxed);
+                      }
+                      Examine(prefix, file.Name, file.Info);
+                  }
+                  return true;
+              });
+    threadsUsed_ = walk.ThreadsUsed();
 }
 
 void TStaleFileScan::ExamineFile(const std::string& path) {

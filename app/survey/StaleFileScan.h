@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,10 @@
 // other. A file is listed when T - N > A, with T today's local date and A the UTC day of
 // its last access (both day numbers), N the day count. A folder that cannot be read, and
 // a file whose information cannot be read, add nothing; a folder already entered in this
-// walk (a link leading back) is not entered again.
+// walk (a link leading back) is not entered again; nor is a folder that is the root of a
+// mount of the kernel's own pseudo file systems (it carries the system attribute). Named
+// pipes, sockets and device nodes are no files. Folders are read on a pool of threads;
+// the rows, their order and what is entered are the same for any thread count.
 class TStaleFileScan {
 public:
     using TSink = std::function<void(const TFileFacts&)>;
@@ -30,8 +32,19 @@ public:
     TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink,
                    TSurveyProgress* progress = nullptr);
 
+    // Threads that read folders: 0 (the default) chooses one on a rotating disk and the
+    // machine's cores (at most 16) elsewhere; 1 reads every folder on the calling thread.
+    void SetThreads(unsigned threads) { threads_ = threads; }
+    // The thread count of the last SearchFolder.
+    unsigned ThreadsUsed() const { return threadsUsed_; }
+    // As the constructor's `progress`: counts examined and listed files and names the
+    // folder being read; a cancel stops the walk within an entry, and the rows sent until
+    // then are a start of the whole walk's rows. Must outlive the scan; nullptr for none.
+    void SetProgress(TSurveyProgress* progress) { progress_ = progress; }
+
     // Walks the folder named by `folderText`, as typed: a "/" is added unless it ends
-    // with one. An empty text walks nothing.
+    // with one. An empty text walks nothing. From any thread; the sink is called on this
+    // one, in walk order.
     void SearchFolder(const std::string& folderText);
     // Tests the one file at `path`; Path is everything up to the last "/".
     void ExamineFile(const std::string& path);
@@ -40,7 +53,6 @@ public:
     static vcl::TDayNumber UtcDay(std::int64_t secondsSince1970);
 
 private:
-    void Search(const std::string& prefix);
     void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info);
     vcl::TDayNumber Today();
     bool Cancelled() const;
@@ -51,8 +63,8 @@ private:
     TSink sink_;
     TSurveyProgress* progress_;
 
-    std::set<os::TFileId> entered_;
-    os::TFolderEntries entries_; // reused folder by folder; read again after each subfolder
+    unsigned threads_ = 0;
+    unsigned threadsUsed_ = 0;
     os::TLocalDateTime lastNow_;
     vcl::TDayNumber lastToday_ = 0;
 };

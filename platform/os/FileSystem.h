@@ -83,14 +83,25 @@ public:
     // file system reports them. False when the folder cannot be read.
     virtual bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) = 0;
     // Information on the file `name` of this folder, following a link to its target.
-    // False when it cannot be read (vanished, dangling link) or the entry is a folder.
+    // False when it cannot be read (vanished, dangling link) or the entry is no regular
+    // file (a folder, a named pipe, a socket, a device node).
     virtual bool FileInformation(std::string_view name, TFileInformation& info) = 0;
+    // The subfolder `name` of this folder, opened relative to it, so that no path length
+    // limits how deep a walk goes; nullptr when it cannot be opened for reading. May be
+    // called from several threads at once, also while this folder is being read.
+    virtual std::unique_ptr<IFolder> OpenFolder(std::string_view name) = 0;
+    // The system attribute: the folder is the root of a mount of one of the kernel's own
+    // pseudo file systems (proc, sysfs, devtmpfs and the like).
+    virtual bool System() const = 0;
+    // The folder lies on a rotating disk, where parallel reads only add seeks.
+    virtual bool OnRotatingDisk() const = 0;
 };
 
 class IFileSystem {
 public:
     virtual ~IFileSystem() = default;
-    // The folder at `path`, or nullptr when it cannot be opened for reading.
+    // The folder at `path`, or nullptr when it cannot be opened for reading. May be called
+    // from any thread.
     virtual std::unique_ptr<IFolder> OpenFolder(const std::string& path) = 0;
     // As IFolder::FileInformation, for a full path.
     virtual bool FileInformation(const std::string& path, TFileInformation& info) = 0;

@@ -1,15 +1,23 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/LongPath.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <linux/magic.h>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 
 namespace os {
 
@@ -46,7 +54,146 @@ std::uint32_t FullAttributes(int folderFd, const char* name) {
     return attributes;
 }
 
+constexpr unsigned kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+// The kernel's own pseudo file systems, by their statfs magic. devtmpfs shares the magic
+// of tmpfs and is told by its mount's type.
+constexpr std::array<unsigned long, 15> kSystemMagics = {
+    PROC_SUPER_MAGIC,    SYSFS_MAGIC,   DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+    CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,      SECURITYFS_MAGIC,
+    PSTOREFS_MAGIC,      BPF_FS_MAGIC,  0x62656570, // configfs
+    0x19800202,                                     // mqueue
+    HUGETLBFS_MAGIC,     0x65735543,                // fusectl
+    EFIVARFS_MAGIC,
+};
+
+// The line of /proc/self/mountinfo of the mount with device number `device`: its type
+// and its source, or empty texts.
+struct TMountInfo {
+    std::string Type;
+    std::string Source;
+};
+// By the mount's id where the kernel tells it (a btrfs subvolume's device number is not
+// its mount's), else by the device number.
+TMountInfo MountOf(int fd, std::uint64_t device) {
+    std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::size_t field = 2;
+    struct statx stx {};
+    if (fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 &&
+        (stx.stx_mask & STATX_MNT_ID) != 0) {
+        wanted = std::to_string(stx.stx_mnt_id);
+        field = 0;
+    }
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string values[3];
+        fields >> values[0] >> values[1] >> values[2];
+        if (values[field] != wanted) {
+            continue;
+        }
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) {
+            continue;
+        }
+        std::istringstream tail(line.substr(dash + 3));
+        TMountInfo mount;
+        tail >> mount.Type >> mount.Source;
+        return mount;
+    }
+    return {};
+}
+
+// Only called at the root of a mount, so the mount table is read rarely.
+bool IsSystemMount(int fd, std::uint64_t device) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    const auto magic = static_cast<unsigned long>(fs.f_type);
+    for (const unsigned long system : kSystemMagics) {
+        if (magic == system) {
+            return true;
+        }
+    }
+    return magic == TMPFS_MAGIC && MountOf(fd, device).Type == "devtmpfs";
+}
+
+std::string ReadLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+bool DeviceRotatesAt(std::uint64_t device, int depth, int fd);
+
+// `dir` is a block device's folder under /sys/devices.
+bool BlockFolderRotates(std::string dir, int depth) {
+    if (dir.empty() || depth > 8) {
+        return false;
+    }
+    if (Exists(dir + "/partition")) {
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    const std::string backing = ReadLine(dir + "/loop/backing_file");
+    if (!backing.empty()) {
+        struct stat st {};
+        return ::stat(backing.c_str(), &st) == 0 && DeviceRotatesAt(st.st_dev, depth + 1, -1);
+    }
+    if (DIR* slaves = ::opendir((dir + "/slaves").c_str())) {
+        bool any = false;
+        bool rotates = false;
+        while (const dirent* entry = ::readdir(slaves)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            any = true;
+            rotates = rotates || BlockFolderRotates(RealPath(dir + "/slaves/" + name), depth + 1);
+        }
+        ::closedir(slaves);
+        if (any) {
+            return rotates;
+        }
+    }
+    return ReadLine(dir + "/queue/rotational") == "1";
+}
+
+bool DeviceRotatesAt(std::uint64_t device, int depth, int fd = -1) {
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    const std::string dir = RealPath("/sys/dev/block/" + numbers);
+    if (!dir.empty()) {
+        return BlockFolderRotates(dir, depth);
+    }
+    // No block device of that number (btrfs and overlay hand out their own): the source
+    // of the mount names the device.
+    const TMountInfo mount = MountOf(fd, device);
+    struct stat st {};
+    if (mount.Source.rfind("/dev/", 0) != 0 || ::stat(mount.Source.c_str(), &st) != 0 ||
+        !S_ISBLK(st.st_mode) || st.st_rdev == device) {
+        return false;
+    }
+    return DeviceRotatesAt(st.st_rdev, depth + 1, -1);
+}
+
 } // namespace
+
+bool FolderRotates(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && DeviceRotatesAt(st.st_dev, 0, fd);
+}
 
 bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info) {
     struct statx stx {};
@@ -56,8 +203,8 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info)
     }
     if ((stx.stx_mask & (STATX_TYPE | STATX_ATIME | STATX_SIZE)) !=
             (STATX_TYPE | STATX_ATIME | STATX_SIZE) ||
-        S_ISDIR(stx.stx_mode)) {
-        return false;
+        !S_ISREG(stx.stx_mode)) {
+        return false; // a folder, or a pipe, socket or device node: no file
     }
     info.LastAccessSeconds = stx.stx_atime.tv_sec;
     info.LastAccessNanoseconds = stx.stx_atime.tv_nsec;
@@ -67,17 +214,44 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info)
     return true;
 }
 
+std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const std::uint64_t* parentDevice) {
+    struct statx stx {};
+    if (!fd || ::statx(fd.Get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &stx) != 0) {
+        return nullptr;
+    }
+    const TFileId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    // The kernel says where a mount starts; without that word, a new device below the
+    // parent does.
+    bool mountRoot = parentDevice != nullptr && *parentDevice != id.Device;
+    if ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        mountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    const bool system = mountRoot && IsSystemMount(fd.Get(), id.Device);
+    return std::unique_ptr<TLocalFolder>(new TLocalFolder(std::move(fd), id, system));
+}
+
 std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
-    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
+    return Make(TUniqueFd(::open(path.c_str(), kOpenFlags)), nullptr);
+}
+
+std::unique_ptr<TLocalFolder> TLocalFolder::OpenAt(int parentFd, const char* name,
+                                                   std::uint64_t parentDevice) {
+    return Make(TUniqueFd(::openat(parentFd, name, kOpenFlags)), &parentDevice);
+}
+
+std::unique_ptr<IFolder> TLocalFolder::OpenFolder(std::string_view name) {
+    // Called from several threads: a name of its own, not name_.
+    if (name.empty() || name.size() > NAME_MAX || name.find('/') != std::string_view::npos) {
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        return nullptr;
-    }
-    return std::unique_ptr<TLocalFolder>(
-        new TLocalFolder(std::move(fd), TFileId{st.st_dev, st.st_ino}));
+    char terminated[NAME_MAX + 1];
+    std::memcpy(terminated, name.data(), name.size());
+    terminated[name.size()] = '\0';
+    return OpenAt(fd_.Get(), terminated, id_.Device);
+}
+
+bool TLocalFolder::OnRotatingDisk() const {
+    return FolderRotates(fd_.Get());
 }
 
 bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
@@ -145,7 +319,13 @@ bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation
     if (path.empty()) {
         return false;
     }
-    return ReadFileInformation(AT_FDCWD, path.c_str(), info);
+    if (path.size() < PATH_MAX) {
+        return ReadFileInformation(AT_FDCWD, path.c_str(), info);
+    }
+    // Deeper than a path may reach: from its folder, opened a step at a time.
+    std::string name;
+    const TUniqueFd folder = OpenContainingFolder(path, name);
+    return folder && ReadFileInformation(folder.Get(), name.c_str(), info);
 }
 
 bool TLocalFileSystem::CompressFile(const std::string& path) {

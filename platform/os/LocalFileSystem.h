@@ -4,6 +4,10 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/UniqueFd.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace os {
 
 // Information on `name` relative to the open folder `folderFd` (or AT_FDCWD for a path):
@@ -14,19 +18,34 @@ class TLocalFolder final : public IFolder {
 public:
     // nullptr when `path` is not a folder this process may read.
     static std::unique_ptr<TLocalFolder> Open(const std::string& path);
+    // The folder `name` relative to the open folder `parentFd`, or nullptr as above.
+    static std::unique_ptr<TLocalFolder> OpenAt(int parentFd, const char* name,
+                                                std::uint64_t parentDevice);
 
     TFileId Id() const override { return id_; }
     bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) override;
     bool FileInformation(std::string_view name, TFileInformation& info) override;
+    std::unique_ptr<IFolder> OpenFolder(std::string_view name) override;
+    bool System() const override { return system_; }
+    bool OnRotatingDisk() const override;
 
 private:
-    TLocalFolder(TUniqueFd fd, TFileId id) : fd_(std::move(fd)), id_(id) {}
+    static std::unique_ptr<TLocalFolder> Make(TUniqueFd fd, const std::uint64_t* parentDevice);
+    TLocalFolder(TUniqueFd fd, TFileId id, bool system)
+        : fd_(std::move(fd)), id_(id), system_(system) {}
 
     TUniqueFd fd_;
     TFileId id_;
+    bool system_;
     bool read_ = false;
     std::string name_; // NUL-terminated copy of a name for the system calls
 };
+
+// Whether the block device behind the file system of the open folder `fd` rotates:
+// a partition answers for its disk, a loop device for the disk of its backing file, a
+// mapped or RAID device for its parts (any rotating part counts). A file system with no
+// block device (tmpfs, a network share) does not rotate.
+bool FolderRotates(int fd);
 
 class TLocalFileSystem final : public IFileSystem {
 public:

@@ -1,5 +1,7 @@
 #include "tests/support/FakeFileSystem.h"
 
+#include <thread>
+
 namespace test {
 
 class TFakeFileSystem::TFolder final : public os::IFolder {
@@ -10,6 +12,9 @@ public:
 
     bool ReadEntries(os::TFolderEntries& entries, os::TEntryDetail) override {
         entries.Clear();
+        if (fs_.delay_.count() > 0) {
+            std::this_thread::sleep_for(fs_.delay_);
+        }
         if (fs_.unreadable_.count(path_) != 0) {
             return false;
         }
@@ -22,6 +27,13 @@ public:
     bool FileInformation(std::string_view name, os::TFileInformation& info) override {
         return fs_.FileInformation(path_ + std::string(name), info);
     }
+
+    std::unique_ptr<os::IFolder> OpenFolder(std::string_view name) override {
+        return fs_.OpenFolder(path_ + std::string(name) + "/");
+    }
+
+    bool System() const override { return fs_.system_.count(path_) != 0; }
+    bool OnRotatingDisk() const override { return fs_.rotating_; }
 
 private:
     TFakeFileSystem& fs_;
@@ -41,7 +53,10 @@ void TFakeFileSystem::AddFile(const std::string& path, const os::TFileInformatio
 }
 
 std::unique_ptr<os::IFolder> TFakeFileSystem::OpenFolder(const std::string& path) {
-    OpenedFolders.push_back(path);
+    {
+        const std::lock_guard lock(mutex_);
+        OpenedFolders.push_back(path);
+    }
     if (folders_.count(path) == 0) {
         return nullptr;
     }
@@ -49,7 +64,10 @@ std::unique_ptr<os::IFolder> TFakeFileSystem::OpenFolder(const std::string& path
 }
 
 bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformation& info) {
-    InformationAsked.push_back(path);
+    {
+        const std::lock_guard lock(mutex_);
+        InformationAsked.push_back(path);
+    }
     const auto found = files_.find(path);
     if (found == files_.end()) {
         return false;
@@ -59,6 +77,7 @@ bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformat
 }
 
 bool TFakeFileSystem::CompressFile(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     CompressionAsked.push_back(path);
     return refused_.count(path) == 0 && files_.count(path) != 0;
 }

@@ -1,10 +1,13 @@
 // A file system held in memory, for walks over attribute bits that Linux never reports
-// (system, volume label) and for counting what a walk asks.
+// (system, volume label) and for counting what a walk asks. Safe to use from the walk's
+// threads.
 #pragma once
 
 #include "platform/os/FileSystem.h"
 
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,14 +29,19 @@ public:
     void AddFile(const std::string& path, const os::TFileInformation& info);
     // Folders that open but cannot be read.
     void FailReading(const std::string& path) { unreadable_.insert(path); }
+    // Folders that carry the system attribute themselves (a mount of a pseudo file system).
+    void MarkSystem(const std::string& path) { system_.insert(path); }
     // Files whose compression is refused.
     void RefuseCompression(const std::string& path) { refused_.insert(path); }
+    // Every folder read takes this long, so that a walk lasts.
+    void DelayReads(std::chrono::milliseconds delay) { delay_ = delay; }
+    void SetRotating(bool rotating) { rotating_ = rotating; }
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
     bool CompressFile(const std::string& path) override;
 
-    // What was asked, in order.
+    // What was asked, in order. Read them only while no walk runs.
     std::vector<std::string> OpenedFolders;
     std::vector<std::string> InformationAsked;
     std::vector<std::string> CompressionAsked;
@@ -44,10 +52,14 @@ private:
         std::vector<TEntry> Entries;
         os::TFileId Id;
     };
+    std::mutex mutex_; // over the three records above
     std::map<std::string, TFolderData> folders_;
     std::map<std::string, os::TFileInformation> files_;
     std::set<std::string> unreadable_;
+    std::set<std::string> system_;
     std::set<std::string> refused_;
+    std::chrono::milliseconds delay_{0};
+    bool rotating_ = false;
     std::uint64_t nextInode_ = 1000;
 };
 

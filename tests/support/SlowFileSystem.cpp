@@ -4,13 +4,50 @@
 
 namespace test {
 
-std::unique_ptr<os::IFolder> TSlowFileSystem::OpenFolder(const std::string& path) {
-    std::this_thread::sleep_for(folderDelay_);
-    {
-        std::lock_guard lock(mutex_);
-        opened_.push_back(path);
+// A folder whose subfolders open as slowly as the folders opened by path.
+class TSlowFileSystem::TSlowFolder final : public os::IFolder {
+public:
+    TSlowFolder(TSlowFileSystem& fs, std::string path, std::unique_ptr<os::IFolder> folder)
+        : fs_(fs), path_(std::move(path)), folder_(std::move(folder)) {}
+
+    os::TFileId Id() const override { return folder_->Id(); }
+    bool ReadEntries(os::TFolderEntries& entries, os::TEntryDetail detail) override {
+        return folder_->ReadEntries(entries, detail);
     }
-    return local_.OpenFolder(path);
+    bool FileInformation(std::string_view name, os::TFileInformation& info) override {
+        return folder_->FileInformation(name, info);
+    }
+    std::unique_ptr<os::IFolder> OpenFolder(std::string_view name) override {
+        const std::string path = path_ + std::string(name) + "/";
+        fs_.Opening(path);
+        return fs_.Wrap(path, folder_->OpenFolder(name));
+    }
+    bool System() const override { return folder_->System(); }
+    bool OnRotatingDisk() const override { return folder_->OnRotatingDisk(); }
+
+private:
+    TSlowFileSystem& fs_;
+    std::string path_;
+    std::unique_ptr<os::IFolder> folder_;
+};
+
+void TSlowFileSystem::Opening(const std::string& path) {
+    std::this_thread::sleep_for(folderDelay_);
+    std::lock_guard lock(mutex_);
+    opened_.push_back(path);
+}
+
+std::unique_ptr<os::IFolder> TSlowFileSystem::Wrap(const std::string& path,
+                                                   std::unique_ptr<os::IFolder> folder) {
+    if (!folder) {
+        return nullptr;
+    }
+    return std::make_unique<TSlowFolder>(*this, path, std::move(folder));
+}
+
+std::unique_ptr<os::IFolder> TSlowFileSystem::OpenFolder(const std::string& path) {
+    Opening(path);
+    return Wrap(path, local_.OpenFolder(path));
 }
 
 bool TSlowFileSystem::FileInformation(const std::string& path, os::TFileInformation& info) {

@@ -30,6 +30,10 @@ public:
     std::atomic<int> CompressionsDone{0};
 
 private:
+    class TSlowFolder;
+    void Opening(const std::string& path);
+    std::unique_ptr<os::IFolder> Wrap(const std::string& path, std::unique_ptr<os::IFolder> folder);
+
     os::TLocalFileSystem local_;
     std::chrono::milliseconds folderDelay_;
     std::chrono::milliseconds compressDelay_;

@@ -2,6 +2,7 @@
 // and clears; its thread, the work without one, and a failure on that thread.
 #include "app/survey/NameSorter.h"
 
+#include "app/survey/WorkPool.h"
 #include "tests/survey/InjectedFaults.h"
 
 #include <QCollator>
@@ -111,7 +112,8 @@ TEST(NameSorter, StopsCleanlyWithWorkLeft) {
         for (std::uint32_t i = 0; i < names.size(); ++i) {
             sorter.Add(names[i]);
         }
-        EXPECT_EQ(test::ThreadsStarted(), started + 1) << "one thread for every batch";
+        EXPECT_LE(test::ThreadsStarted(), started + static_cast<int>(TWorkPool::DefaultThreads()))
+            << "the pool's threads, not one for every batch";
         // Destroyed here with batches queued: no hang, no leak, no use after free.
     }
     // The sorter's thread is gone with it (the kernel may take a moment to drop its entry).

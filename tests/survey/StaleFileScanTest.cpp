@@ -78,14 +78,24 @@ TEST(StaleFileScan, FilesOfAFolderBeforeItsSubfoldersInEnumerationOrder) {
     for (const char* file : {"r/z.txt", "r/a.txt", "r/one/b", "r/one/deep/c", "r/two/d"}) {
         fs.AddFile(file, OldFile());
     }
-    TScanFixture fixture(fs);
-    fixture.Scan(120).SearchFolder("r");
-    EXPECT_EQ(fixture.FullPaths(), (std::vector<std::string>{"r/z.txt", "r/a.txt", "r/one/b",
-                                                             "r/one/deep/c", "r/two/d"}));
-    EXPECT_EQ(fs.OpenedFolders,
-              (std::vector<std::string>{"r/", "r/one/", "r/one/deep/", "r/two/"}));
-    EXPECT_EQ(fixture.Listed[2].Path, "r/one/");
-    EXPECT_EQ(fixture.Listed[2].Name, "b");
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        fs.OpenedFolders.clear();
+        TScanFixture fixture(fs);
+        TStaleFileScan scan = fixture.Scan(120);
+        scan.SetThreads(threads);
+        scan.SearchFolder("r");
+        EXPECT_EQ(fixture.FullPaths(), (std::vector<std::string>{"r/z.txt", "r/a.txt", "r/one/b",
+                                                                 "r/one/deep/c", "r/two/d"}));
+        // One thread opens the folders in walk order; more read ahead, each folder once.
+        std::vector<std::string> opened = fs.OpenedFolders;
+        if (threads > 1) {
+            std::sort(opened.begin() + 1, opened.end());
+        }
+        EXPECT_EQ(opened, (std::vector<std::string>{"r/", "r/one/", "r/one/deep/", "r/two/"}));
+        EXPECT_EQ(fixture.Listed[2].Path, "r/one/");
+        EXPECT_EQ(fixture.Listed[2].Name, "b");
+    }
 }
 
 TEST(StaleFileScan, AttributesDecideWhatIsEnteredAndWhatIsTested) {

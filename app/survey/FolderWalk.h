@@ -1,0 +1,49 @@
+// The walk of a folder tree in depth-first pre-order, its folders read ahead on a pool.
+#pragma once
+
+#include "app/survey/SurveyProgress.h"
+#include "platform/os/FileSystem.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TWalkedFile {
+    std::string_view Name;
+    os::TFileInformation Info;
+};
+
+// Visits, on the calling thread, every folder the one-thread walk enters, in its order:
+// the files of a folder (its entries that are not folders and whose information could be
+// read, in enumeration order) before any of its subfolders, each subfolder finished before
+// the next. Hidden, system and volume-label subfolders are left out, and so is a subfolder
+// that carries the system attribute itself; a folder already entered (reached again by a
+// link) is not entered again.
+//
+// With more than one thread, the pool opens and reads folders ahead of the visit, while
+// the decisions that depend on the order (which place enters a folder reached twice) are
+// taken here, in the walk's order. So what is visited never depends on the thread count
+// or on timing. Subfolders are opened relative to their parent, so depth is not limited
+// by the length of a path.
+class TFolderWalk {
+public:
+    // Returns false to stop the walk.
+    using TVisit =
+        std::function<bool(const std::string& prefix, const std::vector<TWalkedFile>& files)>;
+
+    // `threads` 0 chooses: one on a rotating disk, else TWorkPool::DefaultThreads().
+    TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyProgress* progress);
+
+    // Walks the folder `prefix` (a path ending with "/"). Stops within one entry once the
+    // progress is cancelled; what was visited until then is a start of the whole walk.
+    void Walk(const std::string& prefix, const TVisit& visit);
+
+    // The thread count the last walk used.
+    unsigned ThreadsUsed() const { return threadsUsed_; }
+
+private:
+    os::IFileSystem& fileSystem_;
+    unsigned threads_;
+    TSurveyProgress* progress_;
+    unsigned threadsUsed_ = 0;
+};

@@ -1,0 +1,78 @@
+// A small pool of threads for the survey: the walk's folder reads, the collation keys,
+// later the compression pass's rewrites.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+// At most Threads() threads run the pool's jobs, started as work comes. Jobs are
+// independent and run in any order; a job may spawn more. The first exception a job
+// throws comes back from Wait() or Run(); the other jobs still run (each is its own piece
+// of work). Where the system has no thread left to start, the jobs run on the thread that
+// waits for them. Destroying the pool waits for every job, so no thread outlives what its
+// jobs use.
+class TWorkPool {
+public:
+    // The machine's cores, at most 16.
+    static unsigned DefaultThreads();
+
+    // `threads` 0 means DefaultThreads().
+    explicit TWorkPool(unsigned threads = 0);
+    ~TWorkPool();
+    TWorkPool(const TWorkPool&) = delete;
+    TWorkPool& operator=(const TWorkPool&) = delete;
+
+    unsigned Threads() const { return threads_; }
+
+    // Queues `job` and returns at once; from any thread, also from a running job. Jobs of
+    // a higher `priority` start first, those of equal priority in the order spawned (a
+    // walk gives the depth, and goes on depth first).
+    void Spawn(std::function<void()> job, int priority = 0);
+    // Returns when every job spawned so far has finished; rethrows the first failure.
+    void Wait();
+
+    // Runs job(0) .. job(n - 1), each once, on at most Threads() threads (the caller's
+    // among them), and returns when all have run. Once `cancelled` (when given) answers
+    // true, the jobs not yet started are left out. May be called from a job.
+    void Run(std::size_t n, const std::function<void(std::size_t)>& job,
+             const std::function<bool()>& cancelled = {});
+
+private:
+    struct TQueued {
+        int Priority;
+        std::uint64_t Sequence;
+        std::function<void()> Job;
+    };
+    struct TLater {
+        bool operator()(const TQueued& a, const TQueued& b) const {
+            return a.Priority < b.Priority || (a.Priority == b.Priority && a.Sequence > b.Sequence);
+        }
+    };
+
+    void Work();
+    // Runs the first queued job; the lock is held on entry and on return.
+    void RunOne(std::unique_lock<std::mutex>& lock);
+    void StartThreadIfNeeded();
+    void Rethrow();
+
+    const unsigned threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_; // a worker: work, or stop
+    std::condition_variable idle_; // Wait: nothing left
+    std::priority_queue<TQueued, std::vector<TQueued>, TLater> queue_;
+    std::uint64_t sequence_ = 0;
+    std::size_t pending_ = 0; // queued and running
+    unsigned waiting_ = 0;    // workers with nothing to do
+    bool noThreads_ = false;  // the system refused one: the waiting thread works
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_; // last: joined before the members above go
+};

@@ -1,0 +1,458 @@
+// The walk on a pool of threads gives the one-thread walk's rows, in its order, on trees
+// built to tell them apart: equal names, links into the tree and back, deep trees.
+#include "app/survey/FileList.h"
+#include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
+#include "platform/os/LocalFileSystem.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeFileSystem.h"
+#include "tests/support/TempTree.h"
+#include "tests/survey/InjectedFaults.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+
+// The facts of one row, as the sink got them.
+struct TRow {
+    std::string Path;
+    std::string Name;
+    vcl::TDayNumber Day;
+    std::uint64_t Size;
+    bool operator==(const TRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRow& row) {
+    return out << row.Path << row.Name;
+}
+
+struct TScanResult {
+    std::vector<TRow> Rows;
+    std::vector<QStringList> Texts; // the list's rows in its order, every column
+    unsigned Threads = 0;
+};
+
+// Scans `folder` with `threads` threads, a clock that turns to the next day after
+// `midnightAfter` readings, and a day count that lists about half of a tree whose files
+// were last read on alternating days.
+TScanResult Scan(os::IFileSystem& fs, const std::string& folder, unsigned threads,
+                 int midnightAfter = -1, TSurveyProgress* progress = nullptr) {
+    test::TFakeClock clock({2024, 5, 20, 23, 59, 59, 0});
+    if (midnightAfter >= 0) {
+        clock.MoveAfter(midnightAfter, {2024, 5, 21, 0, 0, 0, 0});
+    }
+    TScanResult result;
+    TFileList list(kUs);
+    TStaleFileScan scan(fs, clock, 120, [&](const TFileFacts& f) {
+        result.Rows.push_back({std::string(f.Path), std::string(f.Name), f.LastAccessDay, f.Size});
+        list.Append(f);
+    });
+    scan.SetThreads(threads);
+    scan.SetProgress(progress);
+    scan.SearchFolder(folder);
+    result.Threads = scan.ThreadsUsed();
+    for (int r = 0; r < list.RowCount(); ++r) {
+        QStringList texts;
+        for (int c = 0; c < TFileList::colCount; ++c) {
+            texts << list.CellText(r, c);
+        }
+        result.Texts.push_back(texts);
+    }
+    return result;
+}
+
+// 121 days before 21 May 2024 at noon UTC: not listed on the 20th, listed on the 21st.
+const std::int64_t kEdge = test::UtcSeconds(2024, 1, 21, 12);
+const std::int64_t kOld = test::UtcSeconds(2001, 1, 1, 12);
+
+void OldFile(test::TTempTree& tree, const std::string& relative, std::int64_t when = kOld) {
+    tree.File(relative, std::string(relative.size() % 7, 'x'));
+    tree.SetAccessTime(relative, when);
+}
+
+// Folders with the same file names at every level, so that rows with equal names are many.
+void EqualNames(test::TTempTree& tree) {
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            for (int f = 0; f < 8; ++f) {
+                const std::string dir = "d" + std::to_string(a) + "/e" + std::to_string(b);
+                OldFile(tree, dir + "/same-" + std::to_string(f % 3), f % 2 ? kEdge : kOld);
+                OldFile(tree, "d" + std::to_string(a) + "/same-" + std::to_string(f % 4));
+            }
+        }
+    }
+}
+
+// A tree built to race: many links to a few shared folders, from places that come before
+// and after the folders themselves, links that lead back to an ancestor, and shared
+// folders that link to each other.
+void ManyLinks(test::TTempTree& tree) {
+    for (int s = 0; s < 6; ++s) {
+        const std::string shared = "m-shared/s" + std::to_string(s);
+        for (int f = 0; f < 15; ++f) {
+            OldFile(tree, shared + "/file" + std::to_string(f), f % 3 ? kOld : kEdge);
+        }
+        OldFile(tree, shared + "/inner/deep-file");
+        tree.Link(shared + "/inner/to-next", tree.Path("m-shared/s" + std::to_string((s + 1) % 6)));
+        tree.Link(shared + "/back-to-top", tree.Root());
+    }
+    for (int a = 0; a < 12; ++a) {
+        const std::string dir = (a % 2 ? "z-after" : "a-before") + std::to_string(a);
+        OldFile(tree, dir + "/own");
+        for (int l = 0; l < 8; ++l) {
+            tree.Link(dir + "/link" + std::to_string(l),
+                      tree.Path("m-shared/s" + std::to_string((a + l) % 6)));
+        }
+        tree.Link(dir + "/up", tree.Path(dir));
+    }
+}
+
+TEST(ParallelWalk, RowsAndTheirOrderDoNotDependOnTheThreadCount) {
+    const struct {
+        const char* Name;
+        void (*Build)(test::TTempTree&);
+        int MidnightAfter;
+    } trees[] = {
+        {"equal names", EqualNames, -1},
+        {"equal names across midnight", EqualNames, 150},
+        {"many links", ManyLinks, -1},
+        {"many links across midnight", ManyLinks, 40},
+    };
+    for (const auto& t : trees) {
+        SCOPED_TRACE(t.Name);
+        test::TTempTree tree;
+        t.Build(tree);
+        os::TLocalFileSystem fs;
+        const TScanResult one = Scan(fs, tree.Root(), 1, t.MidnightAfter);
+        ASSERT_EQ(one.Threads, 1u);
+        ASSERT_GT(one.Rows.size(), 50u);
+        for (int round = 0; round < 12; ++round) {
+            const TScanResult eight = Scan(fs, tree.Root(), 8, t.MidnightAfter);
+            ASSERT_EQ(eight.Threads, 8u);
+            ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
+            ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
+        }
+    }
+}
+
+TEST(ParallelWalk, WithoutThreadsToStartTheCallerWalksAlone) {
+    test::TTempTree tree;
+    ManyLinks(tree);
+    os::TLocalFileSystem fs;
+    const TScanResult one = Scan(fs, tree.Root(), 1);
+    const test::TRefusedThreads refused;
+    EXPECT_EQ(Scan(fs, tree.Root(), 8).Rows, one.Rows);
+    EXPECT_GE(refused.Refused(), 1);
+}
+
+TEST(ParallelWalk, AFolderReachedTwiceIsEnteredWhereTheOneThreadWalkEntersIt) {
+    // Three ways into one folder and a link back to the top: one row, at the place the
+    // enumeration order reaches first.
+    test::TTempTree tree;
+    OldFile(tree, "b/real/file");
+    tree.Link("a/link", tree.Path("b/real"));
+    tree.Link("c/again", tree.Path("b/real"));
+    tree.Link("b/real/top", tree.Root());
+    os::TLocalFileSystem fs;
+    const TScanResult one = Scan(fs, tree.Root(), 1);
+    ASSERT_EQ(one.Rows.size(), 1u);
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_EQ(Scan(fs, tree.Root(), 8).Rows, one.Rows);
+    }
+}
+
+// The same on a file system in memory whose first folders are slow to read, so that the
+// pool reads the later places of a folder first.
+TEST(ParallelWalk, LaterPlacesReadFirstDoNotWinOnASlowFileSystem) {
+    test::TFakeFileSystem fs;
+    const os::TFileId shared{7, 7};
+    std::vector<test::TFakeFileSystem::TEntry> top;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "p" + std::to_string(100 + i);
+        top.push_back({name, os::faDirectory});
+        fs.AddFolder("r/" + name + "/", {{"x", 0}, {"s", os::faDirectory}});
+        fs.AddFile("r/" + name + "/x", {kOld, 0, 1, false, {}});
+        fs.AddFolder("r/" + name + "/s/", {{"f", 0}}, shared);
+        fs.AddFile("r/" + name + "/s/f", {kOld, 0, 2, false, {}});
+    }
+    fs.AddFolder("r/", top);
+    fs.DelayReads(std::chrono::milliseconds(2));
+    const TScanResult one = Scan(fs, "r", 1);
+    ASSERT_EQ(one.Rows.size(), 21u);
+    EXPECT_EQ(one.Rows[1].Path, "r/p100/s/");
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(Scan(fs, "r", 8).Rows, one.Rows);
+    }
+}
+
+// Makes `levels` nested folders of 200-byte names with one old file each, relative to
+// the folder above, as no path reaches that deep; returns the deepest file's path.
+std::string MakeDeepTree(const std::string& root, int levels) {
+    const std::string name(200, 'n');
+    std::string path = root;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        const std::string file = "file" + std::to_string(level);
+        const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(f, 0);
+        ::close(f);
+        const struct timespec times[2] = {{kOld, 0}, {kOld, 0}};
+        EXPECT_EQ(::utimensat(fd, file.c_str(), times, 0), 0);
+        if (level == levels - 1) {
+            path += "/" + file;
+            break;
+        }
+        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    ::close(fd);
+    return path;
+}
+
+// Removes everything below the open folder `fd`, however deep.
+void RemoveBelow(int fd) {
+    DIR* dir = ::fdopendir(::dup(fd));
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            entries.emplace_back(name, e->d_type == DT_DIR);
+        }
+    }
+    ::closedir(dir);
+    for (const auto& [name, folder] : entries) {
+        if (folder) {
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            RemoveBelow(sub);
+            ::close(sub);
+        }
+        ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
+}
+
+TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
+    test::TTempTree tree;
+    constexpr int kLevels = 200;
+    const std::string deepest = MakeDeepTree(tree.Root(), kLevels);
+    ASSERT_GT(deepest.size(), 9u * PATH_MAX);
+    os::TLocalFileSystem fs;
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        const TScanResult result = Scan(fs, tree.Root(), threads);
+        ASSERT_EQ(result.Rows.size(), static_cast<std::size_t>(kLevels));
+        EXPECT_EQ(result.Rows.back().Path + result.Rows.back().Name, deepest);
+    }
+    // The deepest file also answers by its full path, and opens by it.
+    os::TFileInformation info;
+    EXPECT_TRUE(fs.FileInformation(deepest, info));
+    EXPECT_EQ(info.LastAccessSeconds, kOld);
+    test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
+    std::vector<std::string> examined;
+    TStaleFileScan(fs, clock, 120, [&](const TFileFacts& f) {
+        examined.push_back(std::string(f.Path) + std::string(f.Name));
+    }).ExamineFile(deepest);
+    EXPECT_EQ(examined, std::vector<std::string>{deepest});
+
+    const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveBelow(fd);
+    ::close(fd);
+}
+
+TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {
+    test::TTempTree tree;
+    EqualNames(tree);
+    os::TLocalFileSystem fs;
+    const TScanResult whole = Scan(fs, tree.Root(), 1);
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        // Cancelled from the sink when 40 rows are in.
+        TSurveyProgress progress;
+        test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
+        std::vector<TRow> rows;
+        TStaleFileScan scan(fs, clock, 120, [&](const TFileFacts& f) {
+            rows.push_back({std::string(f.Path), std::string(f.Name), f.LastAccessDay, f.Size});
+            if (rows.size() == 40) {
+                progress.Cancel();
+            }
+        });
+        scan.SetThreads(threads);
+        scan.SetProgress(&progress);
+        scan.SearchFolder(tree.Root());
+        ASSERT_EQ(rows.size(), 40u);
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), whole.Rows.begin()));
+        EXPECT_EQ(progress.Listed.load(), 40u);
+        EXPECT_GE(progress.Examined.load(), 40u);
+        EXPECT_EQ(progress.Current(), rows.back().Path);
+    }
+
+    // A slow file system, cancelled from another thread: the walk returns long before it
+    // has read every folder.
+    test::TFakeFileSystem slow;
+    std::vector<test::TFakeFileSystem::TEntry> top;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        top.push_back({name, os::faDirectory});
+        slow.AddFolder("r/" + name + "/", {{"x", 0}});
+        slow.AddFile("r/" + name + "/x", {kOld, 0, 1, false, {}});
+    }
+    slow.AddFolder("r/", top);
+    slow.DelayReads(std::chrono::milliseconds(10));
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        slow.OpenedFolders.clear();
+        TSurveyProgress progress;
+        std::thread canceller([&progress] {
+            while (progress.Listed.load() < 3) {
+                std::this_thread::yield();
+            }
+            progress.Cancel();
+        });
+        const TScanResult result = Scan(slow, "r", threads, -1, &progress);
+        canceller.join();
+        EXPECT_GE(result.Rows.size(), 3u);
+        EXPECT_LT(slow.OpenedFolders.size(), 200u);
+        for (std::size_t i = 0; i < result.Rows.size(); ++i) {
+            EXPECT_EQ(result.Rows[i].Path, "r/f" + std::to_string(i) + "/");
+        }
+    }
+}
+
+TEST(ParallelWalk, PipesSocketsAndDeviceNodesAreNoFiles) {
+    test::TTempTree tree;
+    OldFile(tree, "plain");
+    tree.Fifo("pipe");
+    tree.Link("to-plain", tree.Path("plain"));
+    tree.Link("to-pipe", tree.Path("pipe"));
+    const std::string socketPath = tree.Path("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    bool devices = ::mknod(tree.Path("char-device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    devices =
+        ::mknod(tree.Path("block-device").c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0 && devices;
+    for (const char* name : {"pipe", "socket", "char-device", "block-device", "to-plain"}) {
+        const struct timespec times[2] = {{kOld, 0}, {UTIME_OMIT, 0}};
+        ::utimensat(AT_FDCWD, tree.Path(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    os::TLocalFileSystem fs;
+    std::vector<std::string> names;
+    for (const TRow& row : Scan(fs, tree.Root(), 1).Rows) {
+        names.push_back(row.Name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "to-plain"}));
+    ::close(sock);
+    if (!devices) {
+        GTEST_SKIP() << "device nodes need root: " << std::strerror(errno);
+    }
+}
+
+// Mounts a file system of `type` on a new folder while it lives; needs root.
+class TMount {
+public:
+    TMount(const std::string& dir, const char* type) : dir_(dir) {
+        ::mkdir(dir.c_str(), 0755);
+        mounted_ = ::mount(type, dir.c_str(), type, MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        error_ = mounted_ ? "" : std::strerror(errno);
+    }
+    ~TMount() {
+        if (mounted_) {
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
+    }
+    TMount(const TMount&) = delete;
+    TMount& operator=(const TMount&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string dir_;
+    std::string error_;
+    bool mounted_ = false;
+};
+
+TEST(ParallelWalk, MountsOfTheKernelsPseudoFileSystemsAreSystemFolders) {
+    test::TTempTree tree;
+    OldFile(tree, "top");
+    TMount tmpfs(tree.Path("tmpfs"), "tmpfs");
+    if (!tmpfs.Mounted()) {
+        GTEST_SKIP() << "mounting needs root: " << tmpfs.Error();
+    }
+    OldFile(tree, "tmpfs/inside-tmpfs");
+    TMount proc(tree.Path("proc"), "proc");
+    TMount sysfs(tree.Path("sys"), "sysfs");
+    TMount devtmpfs(tree.Path("tmpfs/dev"), "devtmpfs");
+    ASSERT_TRUE(proc.Mounted()) << proc.Error();
+    ASSERT_TRUE(sysfs.Mounted()) << sysfs.Error();
+    os::TLocalFileSystem fs;
+    for (const unsigned threads : {1u, 8u}) {
+        test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
+        std::vector<std::string> rows;
+        TStaleFileScan scan(fs, clock, -1, [&](const TFileFacts& f) {
+            rows.push_back(std::string(f.Path) + std::string(f.Name));
+        });
+        scan.SetThreads(threads);
+        scan.SearchFolder(tree.Root());
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows,
+                  (std::vector<std::string>{tree.Path("tmpfs/inside-tmpfs"), tree.Path("top")}));
+    }
+    // A walk that starts in one is walked: only subfolders carry the attribute.
+    const auto folder = os::TLocalFolder::Open(tree.Path("proc"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->System());
+    EXPECT_FALSE(os::TLocalFolder::Open(tree.Path("tmpfs"))->System());
+    const auto root = os::TLocalFolder::Open(tree.Root());
+    EXPECT_TRUE(root->OpenFolder("sys")->System());
+    EXPECT_FALSE(root->OpenFolder("tmpfs")->System());
+    if (devtmpfs.Mounted()) {
+        EXPECT_TRUE(os::TLocalFolder::Open(tree.Path("tmpfs/dev"))->System());
+    }
+}
+
+TEST(ParallelWalk, OneThreadOnARotatingDiskAndTheCoresElsewhere) {
+    test::TFakeFileSystem fs;
+    fs.AddFolder("r/", {});
+    for (const bool rotating : {true, false}) {
+        fs.SetRotating(rotating);
+        EXPECT_EQ(Scan(fs, "r", 0).Threads, rotating ? 1u : TWorkPool::DefaultThreads());
+        EXPECT_EQ(Scan(fs, "r", 5).Threads, 5u);
+    }
+    // A loop device answers for the disk of its backing file, tmpfs for none.
+    const std::string btrfs = test::BtrfsDir();
+    test::TTmpfsMount tmpfs;
+    if (tmpfs.Mounted()) {
+        EXPECT_FALSE(os::TLocalFolder::Open(tmpfs.Dir())->OnRotatingDisk());
+    }
+    if (btrfs.empty()) {
+        GTEST_SKIP() << "no btrfs loop volume (DORMAVIK_BTRFS_DIR unset)";
+    }
+    const std::string image = btrfs.substr(0, btrfs.rfind('/'));
+    EXPECT_EQ(os::TLocalFolder::Open(btrfs)->OnRotatingDisk(),
+              os::TLocalFolder::Open(image)->OnRotatingDisk());
+}
+
+} // namespace
