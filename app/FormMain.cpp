@@ -159,7 +159,7 @@ void TfrmMain::Design() {
         column->SetCaption(QString::fromLatin1(c.caption));
         column->SetWidth(c.width);
     }
-    FileListView->SetData(std::make_unique<TFileList>());
+    FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
     FileListView->SetReadOnly(true);
     FileListView->SetHotTrack(true);
     FileListView->SetRowSelect(true);
@@ -278,8 +278,8 @@ void TfrmMain::ShowProgress(const QString& lead, const QString& detail) {
 void TfrmMain::SearchFolder(const QString& folderText) {
     // The walk fills a list of its own on the worker thread; the view shows an empty one
     // meanwhile, so it never reads rows while they are added.
-    auto found = std::make_unique<TFileList>();
-    FileListView->SetData(std::make_unique<TFileList>());
+    auto found = std::make_unique<TFileList>(vcl::CollationLocale());
+    FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
     const THintPanelState before(*ZelStatusBar1->Panels()[0]);
     TSurveyProgress progress;
     TBusyState busy(*this);

@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/FormMain.h"
+#include "app/FunctionLib.h"
 #include "app/core/ModuleStartup.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/rtl/Registry.h"
@@ -89,6 +90,12 @@ std::string NoDisplayMessage(const TDisplayEnvironment& env,
            how;
 }
 
+QString DamagedSettingsMessage(const QString& keptAs) {
+    return QStringLiteral("The settings file could not be read and has been kept as \"%1\". "
+                          "Dormavik starts with new settings.")
+        .arg(keptAs);
+}
+
 int RunDormavik() {
     // The modules' start-ups, before any window: the locale's formats and the rule that
     // makes short dates numeric, then the one registry object the forms share.
@@ -96,11 +103,16 @@ int RunDormavik() {
     // The per-user store the placement lives in: ~/.config/Tarnwell/Dormavik/.
     vcl::TRegistry::SetDefaultFolder(QStringLiteral("Tarnwell/Dormavik"));
     TSharedRegistryScope registry;
+    // A damaged settings file is kept under another name and a fresh one starts.
+    const std::string damaged = SharedRegistry->SetAsideDamagedFile();
     {
         vcl::TApplication application;
         vcl::Application->Initialize();
         vcl::Application->SetTitle(QStringLiteral("Dormavik"));
         vcl::Application->SetIcon(AppIcon());
+        if (!damaged.empty()) {
+            ShowInfoBox(DamagedSettingsMessage(QString::fromStdString(damaged)));
+        }
         vcl::Application->CreateForm(frmMain);
         vcl::Application->Run();
         // The application object frees the forms as it goes; the main window writes its

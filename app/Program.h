@@ -2,6 +2,7 @@
 // once the Qt application exists.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,5 +31,10 @@ std::string NoDisplayMessage(const TDisplayEnvironment& env,
 // (the locale's formats, then the short-date rule, then the shared registry), the
 // application object initialised and titled "Dormavik", the main window created as the
 // main form, the message loop until it closes; the forms are freed (the main window writes
-// its placement) before the shared registry is released. Returns the exit status.
+// its placement) before the shared registry is released. A damaged settings file found
+// at start-up is set aside, and the information box says where it is now, once the
+// application object is initialised. Returns the exit status.
 int RunDormavik();
+
+// The information box's text about a damaged settings file kept as `keptAs`.
+QString DamagedSettingsMessage(const QString& keptAs);

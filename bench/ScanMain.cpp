@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;
-    TFileList list;
+    TFileList list(vcl::CollationLocale());
     {
         TFileList::TUpdate update(list);
         TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText),

@@ -4,9 +4,11 @@
 #include "platform/vcl/AppWindow.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Screen.h"
+#include "platform/vcl/SystemMetrics.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 using namespace vcl;
 
@@ -34,6 +36,24 @@ public:
 private:
     TRegistry& r_;
 };
+
+// A stored width or height no frame can have (a hand-edited 0 x 0 would be an invisible
+// window) takes the design's; one larger than the work area is held to it.
+int UsableExtent(int stored, int design, int minimum, int available) {
+    if (stored < minimum) {
+        return design;
+    }
+    return available > 0 ? std::min(stored, available) : stored;
+}
+
+// The work area of the screen a point lies on, else of the primary screen.
+QRect WorkAreaAt(const QPoint& p) {
+    const QScreen* screen = QGuiApplication::screenAt(p);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
 
 QString MainFormCaption() {
     TForm* main = Application->MainForm();
@@ -95,6 +115,7 @@ void TZelForm::RestorePlacement() {
     reg.CloseKey();
     TCloseKeyGuard close(reg);
     reg.OpenKey(regKey_, true);
+    const QSize design(Width(), Height());
     try {
         if (reg.ReadBool(QStringLiteral("WindowMaximised"))) {
             SetWindowState(wsMaximized);
@@ -103,8 +124,11 @@ void TZelForm::RestorePlacement() {
         SetTop(reg.ReadInteger(QStringLiteral("Top")));
         SetLeft(reg.ReadInteger(QStringLiteral("Left")));
         if (saveSize_) {
-            SetHeight(reg.ReadInteger(QStringLiteral("Height")));
-            SetWidth(reg.ReadInteger(QStringLiteral("Width")));
+            const QRect work = WorkAreaAt(QPoint(Left(), Top()));
+            SetHeight(UsableExtent(reg.ReadInteger(QStringLiteral("Height")), design.height(),
+                                   GetSystemMetrics(SM_CYMINTRACK), work.height()));
+            SetWidth(UsableExtent(reg.ReadInteger(QStringLiteral("Width")), design.width(),
+                                  GetSystemMetrics(SM_CXMINTRACK), work.width()));
         }
     } catch (const Exception&) {
         fallback();

@@ -92,6 +92,11 @@ std::string TRegistry::FileName() const {
     return config + '/' + folder + "/registry.reg";
 }
 
+std::string TRegistry::SetAsideDamagedFile() const {
+    const std::string fileName = FileName();
+    return fileName.empty() ? std::string() : TRegistryFile(fileName).SetAsideIfCorrupt();
+}
+
 QString TRegistry::Resolve(const QString& Key) const {
     const QString root = rootName(rootKey_);
     if (root.isEmpty()) {

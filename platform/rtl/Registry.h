@@ -6,7 +6,8 @@
 // each Write... rewrites it at once, atomically and under a lock, so a crash or a second
 // instance never leaves it half-written or loses another instance's keys. A file that
 // cannot be read or parsed is never overwritten: keys in it cannot be opened (so reads
-// fail) and writes raise, until the file is repaired or removed.
+// fail) and writes raise, until it is set aside (SetAsideDamagedFile), repaired or
+// removed. A file without write permission for its owner is never replaced.
 #pragma once
 
 #include "platform/rtl/Classes.h"
@@ -81,6 +82,10 @@ public:
 
     // The store's file for the current settings of folder and environment.
     std::string FileName() const;
+    // A store file that is damaged (not a store, or far too large) and not read-only is
+    // renamed beside itself with the date and time, so that a fresh one starts with the
+    // next write. The name it has now, or empty when nothing was set aside.
+    std::string SetAsideDamagedFile() const;
 
 private:
     const TRegValue& Value(const QString& Name) const;

@@ -26,11 +26,6 @@ QString Fold(const QString& s) {
     return s.toCaseFolded();
 }
 
-QString ParentOf(const QString& path) {
-    const qsizetype cut = path.lastIndexOf('\\');
-    return cut < 0 ? QString() : path.left(cut);
-}
-
 // "text" with the export format's two escapes.
 QString Quoted(const QString& s) {
     QString out = "\"";
@@ -243,128 +238,180 @@ bool TRegistryData::ValidValueName(const QString& name) {
     return name.size() <= 16383 && !HasControl(name);
 }
 
-const TRegistryData::TKey* TRegistryData::Find(const QString& path) const {
-    const auto it = keys_.find(Fold(path));
-    return it == keys_.end() ? nullptr : &it->second;
+TRegistryData::TIndex TRegistryData::Find(const QString& path) const {
+    const QStringList names = path.split('\\');
+    const auto root = roots_.find(Fold(names[0]));
+    if (root == roots_.end()) {
+        return kNone;
+    }
+    TIndex at = root->second;
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        const auto child = keys_[at].Children.find(Fold(names[i]));
+        if (child == keys_[at].Children.end()) {
+            return kNone;
+        }
+        at = child->second;
+    }
+    return at;
 }
 
-TRegistryData::TKey* TRegistryData::Find(const QString& path) {
-    const auto it = keys_.find(Fold(path));
-    return it == keys_.end() ? nullptr : &it->second;
+TRegistryData::TIndex TRegistryData::Root(const QString& name) {
+    const QString canonical = CanonicalRoot(name);
+    const auto [it, made] = roots_.emplace(Fold(canonical), keys_.size());
+    if (made) {
+        keys_.push_back(TKey{canonical, kNone, false, {}, {}, {}});
+    }
+    return it->second;
+}
+
+TRegistryData::TIndex TRegistryData::Make(const QString& path) {
+    if (!ValidKeyPath(path)) {
+        return kNone;
+    }
+    const QStringList names = path.split('\\');
+    TIndex at = Root(names[0]);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        const auto [it, made] = keys_[at].Children.emplace(Fold(names[i]), keys_.size());
+        if (made) {
+            keys_.push_back(TKey{names[i], at, false, {}, {}, {}});
+        }
+        at = it->second;
+    }
+    return at;
+}
+
+void TRegistryData::Put(TIndex index, const TRegValue& value) {
+    TKey& key = keys_[index];
+    key.Listed = true;
+    const auto [it, made] = key.ValueIndex.emplace(Fold(value.Name), key.Values.size());
+    if (made) {
+        key.Values.push_back(value);
+    } else {
+        key.Values[it->second].Type = value.Type;
+        key.Values[it->second].Data = value.Data;
+    }
 }
 
 bool TRegistryData::KeyExists(const QString& path) const {
-    return ValidKeyPath(path) && (!path.contains('\\') || Find(path) != nullptr);
+    return ValidKeyPath(path) && (!path.contains('\\') || Find(path) != kNone);
 }
 
 bool TRegistryData::CreateKey(const QString& path) {
-    if (!ValidKeyPath(path)) {
-        return false;
-    }
-    QString p = path;
-    // Roots are implicit until they hold values; every other level becomes a key.
-    while (p.contains('\\') && Find(p) == nullptr) {
-        keys_.emplace(Fold(p), TKey{p, {}});
-        p = ParentOf(p);
-    }
-    return true;
+    return Make(path) != kNone;
 }
 
 bool TRegistryData::DeleteKey(const QString& path) {
-    if (!path.contains('\\') || Find(path) == nullptr) {
+    if (!path.contains('\\')) {
         return false;
     }
-    const QString prefix = Fold(path) + '\\';
-    for (auto it = keys_.begin(); it != keys_.end();) {
-        if (it->first == Fold(path) || it->first.startsWith(prefix)) {
-            it = keys_.erase(it);
-        } else {
-            ++it;
+    const TIndex key = Find(path);
+    if (key == kNone) {
+        return false;
+    }
+    keys_[keys_[key].Parent].Children.erase(Fold(keys_[key].Name));
+    // The subtree's keys stay in the vector, unreachable.
+    std::vector<TIndex> pending{key};
+    while (!pending.empty()) {
+        TKey& k = keys_[pending.back()];
+        pending.pop_back();
+        k.Values.clear();
+        k.ValueIndex.clear();
+        for (const auto& [name, child] : k.Children) {
+            pending.push_back(child);
         }
+        k.Children.clear();
     }
     return true;
 }
 
 QStringList TRegistryData::SubKeyNames(const QString& path) const {
     QStringList out;
-    const QString prefix = Fold(path) + '\\';
-    for (const auto& [folded, key] : keys_) {
-        if (folded.startsWith(prefix) && !folded.mid(prefix.size()).contains('\\')) {
-            out << key.Path.mid(prefix.size());
+    const TIndex key = Find(path);
+    if (key != kNone) {
+        for (const auto& [name, child] : keys_[key].Children) {
+            out << keys_[child].Name;
         }
     }
     return out;
 }
 
 const TRegValue* TRegistryData::FindValue(const QString& path, const QString& name) const {
-    const TKey* key = Find(path);
-    if (key == nullptr) {
+    const TIndex key = Find(path);
+    if (key == kNone) {
         return nullptr;
     }
-    const QString folded = Fold(name);
-    for (const TRegValue& v : key->Values) {
-        if (Fold(v.Name) == folded) {
-            return &v;
-        }
-    }
-    return nullptr;
+    const TKey& k = keys_[key];
+    const auto it = k.ValueIndex.find(Fold(name));
+    return it == k.ValueIndex.end() ? nullptr : &k.Values[it->second];
 }
 
 bool TRegistryData::SetValue(const QString& path, const TRegValue& value) {
     if (!ValidValueName(value.Name)) {
         return false;
     }
-    TKey* key = Find(path);
-    if (key == nullptr) {
+    TIndex key = Find(path);
+    if (key == kNone) {
         if (path.contains('\\') || !ValidKeyPath(path)) {
             return false;
         }
         // A root key is made visible by its first value.
-        key = &keys_.emplace(Fold(path), TKey{CanonicalRoot(path), {}}).first->second;
+        key = Root(path);
     }
-    const QString folded = Fold(value.Name);
-    for (TRegValue& v : key->Values) {
-        if (Fold(v.Name) == folded) {
-            v.Type = value.Type;
-            v.Data = value.Data;
-            return true;
-        }
-    }
-    key->Values.push_back(value);
+    Put(key, value);
     return true;
 }
 
 bool TRegistryData::DeleteValue(const QString& path, const QString& name) {
-    TKey* key = Find(path);
-    if (key == nullptr) {
+    const TIndex index = Find(path);
+    if (index == kNone) {
         return false;
     }
-    const QString folded = Fold(name);
-    const auto it = std::find_if(key->Values.begin(), key->Values.end(),
-                                 [&](const TRegValue& v) { return Fold(v.Name) == folded; });
-    if (it == key->Values.end()) {
+    TKey& key = keys_[index];
+    const auto it = key.ValueIndex.find(Fold(name));
+    if (it == key.ValueIndex.end()) {
         return false;
     }
-    key->Values.erase(it);
+    key.Values.erase(key.Values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    key.ValueIndex.clear();
+    for (std::size_t i = 0; i < key.Values.size(); ++i) {
+        key.ValueIndex.emplace(Fold(key.Values[i].Name), i);
+    }
     return true;
 }
 
 QByteArray TRegistryData::ToText() const {
     QString out = QString::fromLatin1(kHeader) + "\n";
-    // Parents before children: sort by the names, level by level.
-    std::vector<const TKey*> order;
-    for (const auto& entry : keys_) {
-        order.push_back(&entry.second);
+    // Depth first, parents before children, each level in the order of its folded names;
+    // the path is kept as one text that grows and shrinks along the walk.
+    struct TStep {
+        TIndex Key;
+        qsizetype PathLength; // of the parent's path, to cut back to
+    };
+    std::vector<TStep> pending;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
+        pending.push_back({it->second, 0});
     }
-    std::sort(order.begin(), order.end(), [](const TKey* a, const TKey* b) {
-        const QStringList x = Fold(a->Path).split('\\');
-        const QStringList y = Fold(b->Path).split('\\');
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-    });
-    for (const TKey* key : order) {
-        out += "\n[" + key->Path + "]\n";
-        for (const TRegValue& v : key->Values) {
-            out += (v.Name.isEmpty() ? QString("@") : Quoted(v.Name)) + "=" + DataText(v) + "\n";
+    QString path;
+    while (!pending.empty()) {
+        const TStep step = pending.back();
+        pending.pop_back();
+        const TKey& key = keys_[step.Key];
+        path.truncate(step.PathLength);
+        if (key.Parent != kNone) {
+            path += '\\';
+        }
+        path += key.Name;
+        const bool written =
+            key.Parent == kNone ? key.Listed : (!key.Values.empty() || key.Children.empty());
+        if (written) {
+            out += "\n[" + path + "]\n";
+            for (const TRegValue& v : key.Values) {
+                out +=
+                    (v.Name.isEmpty() ? QString("@") : Quoted(v.Name)) + "=" + DataText(v) + "\n";
+            }
+        }
+        for (auto it = key.Children.rbegin(); it != key.Children.rend(); ++it) {
+            pending.push_back({it->second, path.size()});
         }
     }
     return out.toUtf8();
@@ -384,7 +431,7 @@ std::optional<TRegistryData> TRegistryData::FromText(const QByteArray& text, QSt
     }
     QStringList lines = all.split('\n');
     TRegistryData data;
-    QString section;
+    TIndex section = kNone;
     bool header = false;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines[n];
@@ -417,11 +464,10 @@ std::optional<TRegistryData> TRegistryData::FromText(const QByteArray& text, QSt
                 return fail(n + 1, "invalid key name");
             }
             path = root + (cut < 0 ? QString() : path.mid(cut));
-            data.CreateKey(path);
-            section = path;
+            section = data.Make(path);
             continue;
         }
-        if (section.isEmpty()) {
+        if (section == kNone) {
             return fail(n + 1, "value outside a key");
         }
         TRegValue value;
@@ -443,9 +489,10 @@ std::optional<TRegistryData> TRegistryData::FromText(const QByteArray& text, QSt
         if (!ParseData(dataPart, value)) {
             return fail(n + 1, "unreadable data");
         }
-        if (!data.SetValue(section, value)) {
+        if (!ValidValueName(value.Name)) {
             return fail(n + 1, "invalid value name");
         }
+        data.Put(section, value);
     }
     if (!header && !all.trimmed().isEmpty()) {
         return fail(1, "not a registry file");

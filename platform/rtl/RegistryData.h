@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vcl {
@@ -58,19 +60,34 @@ public:
     bool SetValue(const QString& path, const TRegValue& value);
     bool DeleteValue(const QString& path, const QString& name);
 
-    // The export text; values keep their types and order.
+    // The export text; values keep their types and order. Only the keys that say
+    // something are written: those with values and those without subkeys (a key's parents
+    // exist with it), so the text grows with the data, not with the depth of the keys.
     QByteArray ToText() const;
-    // Parses the export text; nullopt and the reason when it is not one.
+    // Parses the export text; nullopt and the reason when it is not one. Linear in the
+    // size of the text, however deep its keys.
     static std::optional<TRegistryData> FromText(const QByteArray& text, QString* error);
 
 private:
+    using TIndex = std::size_t;
+    static constexpr TIndex kNone = static_cast<TIndex>(-1);
+    // One key of the tree; keys live in one vector and refer to each other by index, so
+    // no operation recurses however deep the keys go.
     struct TKey {
-        QString Path;
+        QString Name; // as it was made; a root key's canonical name
+        TIndex Parent = kNone;
+        bool Listed = false; // a root key: written once it has held a value
         std::vector<TRegValue> Values;
+        std::unordered_map<QString, std::size_t> ValueIndex; // case-folded name -> place in Values
+        std::map<QString, TIndex> Children;                  // by case-folded name
     };
-    const TKey* Find(const QString& path) const;
-    TKey* Find(const QString& path);
-    std::map<QString, TKey> keys_; // by case-folded path
+    TIndex Find(const QString& path) const;
+    // The key of the path, made with its parents when missing; kNone for an invalid path.
+    TIndex Make(const QString& path);
+    TIndex Root(const QString& name);
+    void Put(TIndex key, const TRegValue& value);
+    std::vector<TKey> keys_;
+    std::map<QString, TIndex> roots_; // by case-folded canonical name
 };
 
 } // namespace vcl

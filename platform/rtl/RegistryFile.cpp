@@ -3,7 +3,10 @@
 #include "platform/os/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -13,8 +16,6 @@
 namespace vcl {
 
 namespace {
-
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
 QString SysError(const char* what, int err) {
     return QString("%1: %2").arg(QString::fromLatin1(what),
@@ -84,11 +85,11 @@ os::TUniqueFd LockExclusive(const std::string& lockPath, QString& error) {
 // whole. `mode`: the permissions to keep, when there was a file. Needs the lock.
 bool ReplaceAtomically(const std::string& path, const std::string& folder, const QByteArray& bytes,
                        std::optional<mode_t> mode, QString& error) {
-    // One temporary name is enough: only the lock holder writes it.
-    const std::string temp = path + ".tmp";
+    // A fresh name made exclusively: whatever sits at another name (a link to some other
+    // file) is never written through.
+    std::string temp = path + ".tmp-XXXXXX";
     {
-        os::TUniqueFd out(
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        os::TUniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
         if (!out) {
             error = SysError("cannot write", errno);
             return false;
@@ -117,11 +118,22 @@ bool ReplaceAtomically(const std::string& path, const std::string& folder, const
     return true;
 }
 
+// "YYYYMMDD-HHMMSS" of the local time now.
+std::string Stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
 } // namespace
 
 TRegistryFile::TLoad TRegistryFile::Load() const {
     TLoad load;
-    os::TUniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe in the file's place does not hold the open.
+    os::TUniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         if (errno != ENOENT) {
             load.State = TState::Unreadable;
@@ -135,6 +147,7 @@ TRegistryFile::TLoad TRegistryFile::Load() const {
         load.Error = "not a regular file";
         return load;
     }
+    load.Frozen = (st.st_mode & S_IWUSR) == 0;
     if (st.st_size > kMaxFileSize) {
         load.State = TState::Corrupt;
         load.Error = "file too large";
@@ -203,11 +216,48 @@ TRegistryFile::Update(const std::function<bool(TRegistryData&)>& change, QString
     if (after == before && exists) {
         return std::move(load.Data);
     }
+    if (exists && load.Frozen) {
+        return fail("the settings file is read-only");
+    }
     if (!ReplaceAtomically(path_, folder, after,
                            exists ? std::optional<mode_t>(st.st_mode) : std::nullopt, why)) {
         return fail(why);
     }
     return std::move(load.Data);
+}
+
+std::string TRegistryFile::SetAsideIfCorrupt(QString* error) const {
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) {
+        return {}; // no file: nothing to set aside
+    }
+    QString why;
+    const os::TUniqueFd lock = LockExclusive(path_ + ".lock", why);
+    if (!lock) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return {};
+    }
+    const TLoad load = Load();
+    if (load.State != TState::Corrupt || load.Frozen) {
+        return {};
+    }
+    const std::string base = path_ + ".damaged-" + Stamp();
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        // Never over an earlier one.
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (error != nullptr) {
+        *error = SysError("cannot rename the damaged file", errno);
+    }
+    return {};
 }
 
 } // namespace vcl

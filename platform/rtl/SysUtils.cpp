@@ -1,8 +1,13 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <QStringDecoder>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <langinfo.h>
+#include <locale.h>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -448,12 +453,194 @@ QString generalFormat(long double value, const TFormatSettings& fs) {
     return s;
 }
 
+// The environment's locale of the C library, all categories, as setlocale(LC_ALL, "")
+// would choose it, without changing the program's global locale.
+class TEnvironmentLocale {
+public:
+    TEnvironmentLocale() {
+        locale_ = newlocale(LC_ALL_MASK, "", locale_t{});
+        if (locale_ == locale_t{}) {
+            locale_ = newlocale(LC_ALL_MASK, "C", locale_t{});
+        }
+        if (locale_ == locale_t{}) {
+            throw std::bad_alloc();
+        }
+    }
+    ~TEnvironmentLocale() { freelocale(locale_); }
+    TEnvironmentLocale(const TEnvironmentLocale&) = delete;
+    TEnvironmentLocale& operator=(const TEnvironmentLocale&) = delete;
+
+    // An item of the locale's data in its own character set.
+    QString Item(nl_item item) const {
+        const char* text = nl_langinfo_l(item, locale_);
+        const QByteArray bytes(text != nullptr ? text : "");
+        const char* codeset = nl_langinfo_l(CODESET, locale_);
+        QStringDecoder decoder(codeset != nullptr ? codeset : "UTF-8");
+        if (!decoder.isValid()) {
+            return QString::fromLatin1(bytes);
+        }
+        QString out = decoder.decode(bytes);
+        return decoder.hasError() ? QString::fromLatin1(bytes) : out;
+    }
+    QString Name(int category) const {
+        return QString::fromLatin1(nl_langinfo_l(NL_LOCALE_NAME(category), locale_));
+    }
+
+private:
+    locale_t locale_;
+};
+
 } // namespace
 
-TFormatSettings FormatSettings = TFormatSettings::FromLocale(QLocale::system());
+TFormatSettings FormatSettings = TFormatSettings::FromEnvironment();
 
 void LoadFormatSettings() {
-    FormatSettings = TFormatSettings::FromLocale(QLocale::system());
+    std::setlocale(LC_ALL, "");
+    FormatSettings = TFormatSettings::FromEnvironment();
+}
+
+QLocale QLocaleFromPosixName(const QString& name) {
+    QString base = name.left(name.indexOf('@')); // left(-1) is the whole text
+    base = base.left(base.indexOf('.'));
+    if (base.isEmpty() || base == u"C" || base == u"POSIX") {
+        return QLocale::c();
+    }
+    return QLocale(base);
+}
+
+QLocale CollationLocale() {
+    return QLocaleFromPosixName(TEnvironmentLocale().Name(LC_COLLATE));
+}
+
+QChar TFormatSettings::StrftimeDateSeparator(const QString& format, QChar fallback) {
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == '%') {
+            // Skip the conversion: flags, width, modifier and its letter.
+            ++i;
+            while (i < format.size() && !isAsciiLetter(format[i]) && format[i] != '%') {
+                ++i;
+            }
+            if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) {
+                ++i;
+            }
+            continue;
+        }
+        if (!c.isLetterOrNumber() && !c.isSpace() && c.category() != QChar::Other_Format) {
+            return c;
+        }
+    }
+    return fallback;
+}
+
+QString TFormatSettings::TranslateStrftimeFormat(const QString& format, QChar dateSeparator) {
+    QString out;
+    QString literal;
+    auto token = [&](const QString& t) {
+        appendLiteral(out, literal);
+        literal.clear();
+        out += t;
+    };
+    const QString& f = format;
+    qsizetype i = 0;
+    while (i < f.size()) {
+        const QChar c = f[i];
+        if (c != '%') {
+            if (c == dateSeparator) {
+                token("/");
+            } else if (isAsciiLetter(c) || QStringView(u"/:\"'").contains(c)) {
+                literal += c;
+            } else {
+                // Other punctuation, blanks and non-ASCII text need no quotes.
+                token(QString(c));
+            }
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        bool unpadded = false;
+        while (j < f.size() && QStringView(u"-_0^#").contains(f[j])) {
+            unpadded = unpadded || f[j] == '-' || f[j] == '_';
+            ++j;
+        }
+        while (j < f.size() && f[j] >= '0' && f[j] <= '9') {
+            ++j;
+        }
+        if (j < f.size() && (f[j] == 'E' || f[j] == 'O')) {
+            ++j;
+        }
+        if (j >= f.size()) {
+            literal += QStringView(f).mid(i);
+            break;
+        }
+        switch (f[j].unicode()) {
+        case 'd':
+            token(unpadded ? "d" : "dd");
+            break;
+        case 'e':
+            token("d");
+            break;
+        case 'm':
+            token(unpadded ? "m" : "mm");
+            break;
+        case 'y':
+        case 'Y':
+        case 'g':
+        case 'G':
+            token("yyyy");
+            break;
+        case 'b':
+        case 'h':
+            token("mmm");
+            break;
+        case 'B':
+            token("mmmm");
+            break;
+        case 'a':
+            token("ddd");
+            break;
+        case 'A':
+            token("dddd");
+            break;
+        case 'D':
+            token(TranslateStrftimeFormat("%m/%d/%y", dateSeparator));
+            break;
+        case 'F':
+            token(TranslateStrftimeFormat("%Y-%m-%d", dateSeparator));
+            break;
+        case 'n':
+        case 't':
+            literal += ' ';
+            break;
+        case '%':
+            literal += '%';
+            break;
+        default:
+            // Times, week and day numbers: not part of a date in the token language.
+            break;
+        }
+        i = j + 1;
+    }
+    appendLiteral(out, literal);
+    return out.trimmed();
+}
+
+TFormatSettings TFormatSettings::FromEnvironment() {
+    const TEnvironmentLocale locale;
+    TFormatSettings fs = FromLocale(QLocaleFromPosixName(locale.Name(LC_TIME)));
+    const QString dateFormat = locale.Item(D_FMT);
+    fs.DateSeparator = StrftimeDateSeparator(dateFormat, '/');
+    fs.ShortDateFormat = TranslateStrftimeFormat(dateFormat, fs.DateSeparator);
+
+    // As FromLocale: no grouping gives none (null); an odd multi-unit one a no-break space.
+    const QString group = locale.Item(THOUSEP);
+    fs.ThousandSeparator = group.isEmpty() ? QChar() : singleUnit(group, QChar(0x00A0));
+    fs.DecimalSeparator =
+        singleUnit(locale.Item(RADIXCHAR), fs.ThousandSeparator == '.' ? QChar(',') : QChar('.'));
+    if (fs.ThousandSeparator == fs.DecimalSeparator) {
+        fs.ThousandSeparator = QChar(0x00A0);
+    }
+    return fs;
 }
 
 QString TFormatSettings::TranslateQtFormat(const QString& qtFormat, QChar dateSeparator,

@@ -45,13 +45,34 @@ struct TFormatSettings {
     // with dateSeparator and timeSeparator standing for "/" and ":".
     static QString TranslateQtFormat(const QString& qtFormat, QChar dateSeparator,
                                      QChar timeSeparator);
+
+    // The C library's locale of the environment, taken as the system's tools take it with
+    // setlocale(LC_ALL, ""): LC_ALL, else the category's own variable, else LANG, and "C"
+    // for every category when one of them names a locale that is not installed. The short
+    // date format and the date separator come from LC_TIME (nl_langinfo(D_FMT)), the
+    // decimal and thousands separators from LC_NUMERIC; the names and the time formats
+    // from Qt's tables for LC_TIME's locale.
+    static TFormatSettings FromEnvironment();
+    // A strftime date format (e.g. "%d.%m.%Y") into the token language, with
+    // dateSeparator standing for "/". Two-digit years are widened to four digits, so that
+    // no date reads as one of another century.
+    static QString TranslateStrftimeFormat(const QString& format, QChar dateSeparator);
+    // The character between the fields of a strftime date format; fallback without one.
+    static QChar StrftimeDateSeparator(const QString& format, QChar fallback);
 };
 
-// The program's settings: filled from QLocale::system() when the program's modules are
-// initialised, before main runs.
+// The program's settings: filled from the environment's locale when the program's modules
+// are initialised, before main runs.
 extern TFormatSettings FormatSettings;
-// Reloads FormatSettings from QLocale::system().
+// Selects the environment's locale for the C library (setlocale(LC_ALL, "")) and reloads
+// FormatSettings from it.
 void LoadFormatSettings();
+
+// The locale names are ordered in: LC_COLLATE's of the environment, overridden by LC_ALL
+// (taken as for FromEnvironment); QLocale::c() for the C and POSIX locales.
+QLocale CollationLocale();
+// The locale Qt knows for a C library locale name ("de_DE.UTF-8@euro" is de_DE).
+QLocale QLocaleFromPosixName(const QString& name);
 
 // Days since 1899-12-30 (day 0), proleptic Gregorian, for any year (also beyond 9999).
 using TDayNumber = long long;

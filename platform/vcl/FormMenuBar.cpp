@@ -355,7 +355,8 @@ void TFormMenuBar::PressNow(int index) {
 
 void TFormMenuBar::Open(int index, bool fromKeyboard) {
     TMainMenu* menu = form_.menu_;
-    if (menu == nullptr || looping_) {
+    // A bar that is not shown (a borderless form) has no item boxes to open a popup under.
+    if (menu == nullptr || looping_ || !Shown()) {
         return;
     }
     Deselect();

@@ -69,8 +69,9 @@ public:
     // Opens item index and runs its popup, then the next one the user moves to, until the
     // user closes the menu or chooses a command, which runs once every popup is closed.
     // An item without subitems is a command and runs at once. Does nothing while a popup
-    // loop of this bar already runs, for a hidden or disabled item, or without a menu.
-    // Opened from the keyboard, a popup shows its first command highlighted.
+    // loop of this bar already runs, for a hidden or disabled item, without a menu,
+    // or while the bar is not shown. Opened from the keyboard, a popup shows its first
+    // command highlighted.
     void Open(int index, bool fromKeyboard = false);
 
 private:

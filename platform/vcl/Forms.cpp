@@ -261,7 +261,11 @@ TRect TForm::MenuItemRect(int index) const {
 }
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    const QRect r(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+    // Held to the window system's largest widget size, and positions to the same range, so
+    // that no edge computed from them can overflow.
+    auto size = [](int v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
+    auto position = [](int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    const QRect r(position(ALeft), position(ATop), size(AWidth), size(AHeight));
     if (windowState_ == wsMaximized) {
         normalBounds_ = r;
         return;

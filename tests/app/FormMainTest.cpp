@@ -397,6 +397,45 @@ TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// The window's list orders names as LC_COLLATE says, unless LC_ALL says otherwise.
+struct TCollationCase {
+    const char* Name;
+    const char* Collate;
+    const char* All;
+    std::vector<QString> Names;
+};
+
+class MainWindowCollationTest : public MainWindowTest,
+                                public ::testing::WithParamInterface<TCollationCase> {
+protected:
+    void SetUp() override {
+        env_.Set("LANG", "C.UTF-8");
+        env_.Set("LC_COLLATE", GetParam().Collate);
+        if (GetParam().All != nullptr) {
+            env_.Set("LC_ALL", GetParam().All);
+        } else {
+            env_.Unset("LC_ALL");
+        }
+        MainWindowTest::SetUp();
+    }
+};
+
+TEST_P(MainWindowCollationTest, SearchSortsInTheCollationLocale) {
+    test::TTempTree tree;
+    Aged(tree, "a.txt", 200);
+    Aged(tree, "B.txt", 200);
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    EXPECT_EQ(Names(), GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, MainWindowCollationTest,
+    ::testing::Values(TCollationCase{"EnUs", "en_US.UTF-8", nullptr, {"a.txt", "B.txt"}},
+                      TCollationCase{"AllC", "en_US.UTF-8", "C.UTF-8", {"B.txt", "a.txt"}},
+                      TCollationCase{"C", "C.UTF-8", nullptr, {"B.txt", "a.txt"}}),
+    [](const ::testing::TestParamInfo<TCollationCase>& param) { return param.param.Name; });
+
 TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxModally) {
     QString caption;
     QTimer::singleShot(0, [&] {

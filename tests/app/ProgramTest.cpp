@@ -6,10 +6,13 @@
 #include "forms/TZelRegistrySrc.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -92,6 +95,40 @@ TEST_F(MainProgramTest, FirstStartAndThePlacementOfEveryNextStart) {
         EXPECT_EQ(f.WindowState(), wsMaximized);
         f.Close();
     }));
+}
+
+TEST_F(MainProgramTest, ADamagedSettingsFileIsKeptAndTheUserToldOnce) {
+    const std::string folder = home_.Path(".config/Tarnwell/Dormavik");
+    home_.File(".config/Tarnwell/Dormavik/registry.reg", "not a settings file");
+    std::vector<TMessageDlgRequest> boxes;
+    const test::TScopedOverride beep(MessageBeepHook, [](unsigned) {});
+    const test::TScopedOverride box(MessageDlgHook, [&](const TMessageDlgRequest& r) {
+        EXPECT_NE(Application, nullptr) << "shown once the application is initialised";
+        boxes.push_back(r);
+        return mrOk;
+    });
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(f.BoundsRect(), QRect(25, 25, 432, 294)) << "a first start";
+        f.SetBounds(140, 120, 500, 380);
+        f.Exit1->Click();
+    }));
+    const QStringList kept =
+        QDir(QString::fromStdString(folder)).entryList({"registry.reg.damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QString::fromStdString(folder) + "/" + kept[0];
+    QFile old(keptPath);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "not a settings file");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, DamagedSettingsMessage(keptPath));
+    EXPECT_EQ(boxes[0].Caption, "Information");
+
+    // The fresh file keeps the placement; the next start says nothing.
+    ASSERT_TRUE(Run([](TfrmMain& f) {
+        EXPECT_EQ(f.BoundsRect(), QRect(140, 120, 500, 380));
+        f.Exit1->Click();
+    }));
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST(MainProgramDisplayTest, SaysWhenNoWindowCanBeShown) {

@@ -109,7 +109,7 @@ TEST(ModuleStartup, LoadsTheLocaleThenMakesShortDatesNumeric) {
     FormatSettings.DecimalSeparator = 'x';
     FormatSettings.ShortDateFormat = "dd-mmm-yy";
     StartModules();
-    TFormatSettings expected = TFormatSettings::FromLocale(QLocale::system());
+    TFormatSettings expected = TFormatSettings::FromEnvironment();
     ForceNumericShortDate(expected);
     EXPECT_EQ(FormatSettings.DecimalSeparator, expected.DecimalSeparator);
     EXPECT_EQ(FormatSettings.ShortDateFormat, expected.ShortDateFormat);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -240,6 +241,43 @@ TEST_F(ZelFormTest, ACaptionOnNoScreenStartsAt25) {
         EXPECT_EQ(QPoint(f->Left(), f->Top()), c.expected) << c.left << "," << c.top;
         EXPECT_EQ(f->Width(), 430);
         f->SetSavePosition(false); // leave the stored values for the next case alone
+        Destroy(f);
+    }
+}
+
+TEST_F(ZelFormTest, ASizeTooSmallOrTooLargeIsMended) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const int kMax = std::numeric_limits<int>::max();
+    const int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int left, top, width, height;
+        QRect expected;
+    } cases[] = {
+        // Below the smallest frame (112 x 27): the design size.
+        {100, 120, 0, 0, {100, 120, 435, 293}},
+        {100, 120, 111, 400, {100, 120, 435, 400}},
+        {100, 120, 500, 26, {100, 120, 500, 293}},
+        {100, 120, -5, -5, {100, 120, 435, 293}},
+        // The smallest frame and the whole work area are kept as stored.
+        {100, 120, 112, 27, {100, 120, 112, 27}},
+        {work.left(), work.top(), work.width(), work.height(), work},
+        // Larger than the work area: held to it.
+        {100, 120, kMax, 300, {100, 120, work.width(), 300}},
+        {100, 120, 500, work.height() + 1, {100, 120, 500, work.height()}},
+        // At the integer limits: no edge overflows, and the caption is on no screen.
+        {kMax, kMax, kMax, kMax, {25, 25, work.width(), work.height()}},
+        {kMin, kMin, kMin, kMin, {25, 25, 435, 293}},
+    };
+    for (const Case& c : cases) {
+        Store({{"WindowMaximised", 0},
+               {"Top", c.top},
+               {"Left", c.left},
+               {"Height", c.height},
+               {"Width", c.width}});
+        auto* f = Make();
+        EXPECT_EQ(f->BoundsRect(), c.expected)
+            << c.left << "," << c.top << " " << c.width << "x" << c.height;
+        f->SetSavePosition(false);
         Destroy(f);
     }
 }

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -99,7 +102,8 @@ TEST_F(RegistryTest, RoundTripKeepsTypesInReadableText) {
 
     const QByteArray text = fileText();
     EXPECT_TRUE(text.startsWith("Windows Registry Editor Version 5.00\n")) << text.constData();
-    EXPECT_TRUE(text.contains("\n[HKEY_CURRENT_USER\\Software]\n"));
+    // A parent with nothing of its own is implied by its child, not written.
+    EXPECT_FALSE(text.contains("\n[HKEY_CURRENT_USER\\Software]\n"));
     EXPECT_TRUE(text.contains("\n[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
                               "\"WindowMaximised\"=dword:00000000\n"
                               "\"Top\"=dword:00000019\n"
@@ -393,4 +397,192 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
     ASSERT_TRUE(reg.OpenKey("\\Software\\Existing", false));
     EXPECT_EQ(reg.ReadInteger("Keep"), 42);
     EXPECT_FALSE(QFile::exists(filePath() + ".tmp"));
+}
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray kDamaged = "Windows Registry Editor Version 5.00\n"
+                            "[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
+                            "\"Top\"=dword:zz\n";
+
+} // namespace
+
+TEST_F(RegistryTest, ADamagedFileIsSetAsideWithTheDateAndAFreshOneStarts) {
+    plant(kDamaged);
+    TRegistry reg = makeRegistry();
+    const QString aside = QString::fromStdString(reg.SetAsideDamagedFile());
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(filePath()) +
+                                   "\\.damaged-\\d{8}-\\d{6}$")
+                    .match(aside)
+                    .hasMatch())
+        << aside.toStdString();
+    EXPECT_EQ(readAll(aside), kDamaged);
+    EXPECT_FALSE(QFile::exists(filePath()));
+    // The next write starts a fresh file.
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.WriteInteger("Top", 7);
+    EXPECT_EQ(makeRegistry().SetAsideDamagedFile(), "") << "a sound file stays";
+    EXPECT_TRUE(fileText().contains("\"Top\"=dword:00000007"));
+
+    // Damaged again within the same second: the earlier copy is never overwritten.
+    plant(kDamaged + "second");
+    const QString again = QString::fromStdString(reg.SetAsideDamagedFile());
+    EXPECT_FALSE(again.isEmpty());
+    EXPECT_NE(again, aside);
+    EXPECT_EQ(readAll(aside), kDamaged);
+    EXPECT_EQ(readAll(again), kDamaged + "second");
+}
+
+TEST_F(RegistryTest, WhatIsNotDamagedIsNotSetAside) {
+    TRegistry reg = makeRegistry();
+    EXPECT_EQ(reg.SetAsideDamagedFile(), "") << "no file";
+    QDir().mkpath(filePath());
+    EXPECT_EQ(reg.SetAsideDamagedFile(), "") << "a folder in its place";
+    EXPECT_TRUE(QFileInfo(filePath()).isDir());
+    QDir().rmdir(filePath());
+    // A frozen damaged file is the user's: kept where and as it is.
+    plant(kDamaged);
+    ASSERT_EQ(::chmod(filePath().toLocal8Bit().constData(), 0444), 0);
+    EXPECT_EQ(reg.SetAsideDamagedFile(), "");
+    EXPECT_EQ(fileText(), kDamaged);
+    EXPECT_EQ(QDir(dir_.path() + "/Tarnwell/Dormavik").entryList({"*damaged*"}).size(), 0);
+}
+
+TEST_F(RegistryTest, AFrozenFileIsReadButNeverReplaced) {
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Top", 100);
+    }
+    const QByteArray frozen = fileText();
+    const std::string path = filePath().toStdString();
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadInteger("Top"), 100);
+    EXPECT_NO_THROW(reg.WriteInteger("Top", 100)) << "the same value changes nothing";
+    EXPECT_THROW(reg.WriteInteger("Top", 5), ERegistryException);
+    EXPECT_FALSE(reg.OpenKey("\\Software\\New", true));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fileText(), frozen);
+}
+
+TEST_F(RegistryTest, ANamedPipeInThePlaceOfTheFileDoesNotBlock) {
+    QDir().mkpath(dir_.path() + "/Tarnwell/Dormavik");
+    ASSERT_EQ(::mkfifo(filePath().toLocal8Bit().constData(), 0600), 0);
+    TRegistry reg = makeRegistry();
+    // Each of these would wait for a writer for ever if the pipe were opened for reading.
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_FALSE(reg.OpenKey(kKey, true));
+    EXPECT_EQ(reg.SetAsideDamagedFile(), "");
+    EXPECT_TRUE(QFileInfo(filePath()).exists());
+    struct stat st {};
+    ASSERT_EQ(::lstat(filePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(RegistryTest, AFileFarLargerThanAnySettingsIsDamaged) {
+    plant("Windows Registry Editor Version 5.00\n");
+    ASSERT_EQ(::truncate(filePath().toLocal8Bit().constData(), TRegistryFile::kMaxFileSize + 1), 0);
+    TRegistry reg = makeRegistry();
+    EXPECT_FALSE(reg.OpenKey(kKey, true));
+    const std::string aside = reg.SetAsideDamagedFile();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(aside)).size(), TRegistryFile::kMaxFileSize + 1);
+    EXPECT_TRUE(reg.OpenKey(kKey, true));
+}
+
+TEST_F(RegistryTest, AHardLinkAtTheTemporaryNameIsNeverWrittenThrough) {
+    const QString victim = dir_.path() + "/victim";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    QDir().mkpath(dir_.path() + "/Tarnwell/Dormavik");
+    ASSERT_EQ(
+        ::link(victim.toLocal8Bit().constData(), (filePath() + ".tmp").toLocal8Bit().constData()),
+        0);
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Top", 1);
+    }
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_EQ(readAll(filePath() + ".tmp"), "precious");
+    EXPECT_TRUE(fileText().contains("\"Top\"=dword:00000001"));
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir_.path() + "/Tarnwell/Dormavik").entryList(QDir::Files).size(), 3)
+        << QDir(dir_.path() + "/Tarnwell/Dormavik").entryList(QDir::Files).join(' ').toStdString();
+}
+
+// Text that took time or memory growing with the square of its size: a key 50,000
+// levels deep (every parent held and written its whole path) and a key with very many
+// values (each one compared with all before it). Both finish at once now.
+TEST(RegistryData, DeepKeysAndManyValuesAreLinear) {
+    QByteArray deep = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 50000; ++i) {
+        deep += "\\a";
+    }
+    deep += "]\n\"V\"=dword:00000001\n";
+    ASSERT_LT(deep.size(), 110 * 1024);
+    QString error;
+    const auto data = TRegistryData::FromText(deep, &error);
+    ASSERT_TRUE(data.has_value()) << error.toStdString();
+    const QString leaf = QString("HKEY_CURRENT_USER") + QString("\\a").repeated(50000);
+    EXPECT_TRUE(data->KeyExists(leaf));
+    EXPECT_TRUE(data->KeyExists(QString("HKEY_CURRENT_USER") + QString("\\a").repeated(25000)));
+    ASSERT_NE(data->FindValue(leaf, "v"), nullptr);
+    // Written back, the text is as long as it was, not 50,000 paths long.
+    const QByteArray deepBack = data->ToText();
+    EXPECT_EQ(deepBack.size(), deep.size());
+    EXPECT_TRUE(deepBack == deep);
+
+    QByteArray many =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
+    constexpr int kValues = 200000;
+    for (int i = 0; i < kValues; ++i) {
+        many += "\"Value" + QByteArray::number(i) +
+                "\"=dword:" + QByteArray::number(i, 16).rightJustified(8, '0') + "\n";
+    }
+    const auto lots = TRegistryData::FromText(many, &error);
+    ASSERT_TRUE(lots.has_value()) << error.toStdString();
+    const TRegValue* last = lots->FindValue("HKEY_CURRENT_USER\\Software\\Many", "VALUE199999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Data, TRegValue::Dword("", kValues - 1).Data);
+    const QByteArray manyBack = lots->ToText();
+    EXPECT_EQ(manyBack.size(), many.size());
+    EXPECT_TRUE(manyBack == many);
+}
+
+// A real settings file can be large; one of 15 MB is read, written and read again.
+TEST_F(RegistryTest, ALargeValidFileIsReadAndRewritten) {
+    QByteArray text = "Windows Registry Editor Version 5.00\n";
+    for (int k = 0; text.size() < 15 * 1024 * 1024; ++k) {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + QByteArray::number(k) + "]\n";
+        for (int v = 0; v < 100; ++v) {
+            text += "\"Name" + QByteArray::number(v) + "\"=\"some text of a value\"\n";
+        }
+    }
+    plant(text);
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Top", 3);
+    }
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Other\\Key1000", false));
+    EXPECT_EQ(reg.ReadString("Name99"), "some text of a value");
+    EXPECT_TRUE(fileText().contains("[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
+                                    "\"Top\"=dword:00000003\n"));
 }

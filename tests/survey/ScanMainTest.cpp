@@ -2,6 +2,7 @@
 // its exit status.
 #include "app/core/TextRules.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <cstdio>
@@ -46,8 +47,10 @@ TRun RunScan(const std::string& arguments) {
 }
 
 std::string DateText(long long year, int month, int day) {
-    vcl::TFormatSettings us =
-        vcl::TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The harness runs in en_US.UTF-8 and takes the C library's formats of it.
+    test::TScopedEnv env;
+    env.Set("LC_ALL", "en_US.UTF-8");
+    vcl::TFormatSettings us = vcl::TFormatSettings::FromEnvironment();
     ForceNumericShortDate(us);
     return vcl::DateToStr(vcl::DayNumberFromCivil(year, month, day), us).toStdString();
 }

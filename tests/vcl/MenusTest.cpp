@@ -184,6 +184,42 @@ TEST_F(MenuBarTest, AltAndTheAccessKeyOpenTheMenu) {
     EXPECT_EQ(hint, "About this program");
 }
 
+TEST_F(MenuBarTest, ABorderlessFormShowsNoBarAndOpensNoMenu) {
+    form_->SetBorderStyle(bsNone);
+    ASSERT_TRUE(form_->MenuBarRect().IsEmpty());
+    bool opened = false;
+    bool looked = false;
+    PollPopup(
+        [&](QMenu* popup) {
+            opened = popup != nullptr;
+            if (popup != nullptr) {
+                popup->close();
+            }
+            looked = true;
+        },
+        QDeadlineTimer(200), 0);
+    QTest::keyClick(form_->Widget(), Qt::Key_H, Qt::AltModifier);
+    form_->PressMenuItem(0); // as assistive technology presses an item
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    EXPECT_TRUE(clicked_.empty());
+
+    // With its frame back the bar works again: nothing was left half open.
+    form_->SetBorderStyle(bsSizeable);
+    looked = false;
+    WhenPopupOpens([&](QMenu* popup) {
+        opened = popup != nullptr;
+        if (popup != nullptr) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        }
+        looked = true;
+    });
+    form_->PressMenuItem(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 10000));
+    EXPECT_TRUE(opened);
+}
+
 TEST_F(MenuBarTest, ArrowKeysMoveAlongTheBar) {
     std::vector<QStringList> seen;
     std::function<void(QMenu*)> step = [&](QMenu* popup) {
