@@ -7,6 +7,7 @@
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyProgress.h"
+#include "app/survey/WorkPool.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
@@ -89,6 +90,30 @@ private:
     TStatusPanel& panel_;
     QString text_;
     QString hint_;
+};
+
+// The pass's requests: checks, extents and volumes from the machine, each rewrite through
+// the window's CompressFile, so that the file system the window was given sees them.
+class FormCompressionTarget final : public ICompressionTarget {
+public:
+    explicit FormCompressionTarget(TfrmMain& form) : form_(form) {}
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
+        return local_.Check(path, scanned);
+    }
+    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
+        return form_.CompressFile(path, scanned);
+    }
+    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
+        return local_.HeldCompressed(path, scanned);
+    }
+    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
+        return local_.VolumeSpace(path, space);
+    }
+    bool Sync(const std::string& mountPoint) override { return local_.Sync(mountPoint); }
+
+private:
+    TfrmMain& form_;
+    TLocalCompressionTarget local_;
 };
 
 } // namespace
@@ -329,8 +354,8 @@ void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
     clock_ = std::move(clock);
 }
 
-bool TfrmMain::CompressFile(const std::string& path) {
-    return fileSystem_->CompressFile(path);
+os::TCompressResult TfrmMain::CompressFile(const std::string& path, const os::TFileId* scanned) {
+    return fileSystem_->CompressFile(path, scanned);
 }
 
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
@@ -351,23 +376,31 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
                          Count(total) + QStringLiteral(": "),
                      QFile::decodeName(QByteArray::fromStdString(name)));
     };
-    // Each row not marked compressed goes through CompressFile, in list order. The
-    // warning waits until the pass has ended.
-    std::optional<TCompressionFailure> failure;
+    // Each row not marked compressed is checked, then rewritten through CompressFile, in
+    // list order. The boxes wait until the pass has ended.
+    TCompressionOutcome outcome;
     busy.Run([&] {
-        CompressRows(
-            rows, [this](const std::string& path) { return CompressFile(path); },
-            [&failure](const TCompressionFailure& f) { failure = f; }, &progress);
+        FormCompressionTarget target(*this);
+        TWorkPool pool;
+        TCompressionOptions options;
+        options.Progress = &progress;
+        options.ParallelFor = OnPool(pool);
+        outcome = CompressRows(rows, target, options);
     });
-    if (progress.Cancelled() && !failure) {
+    const bool stopped = outcome.Report.Cancelled;
+    if (stopped) {
         ZelStatusBar1->Panels()[0]->SetText(
             QStringLiteral("Compression stopped: ") + Count(progress.Done.load()) +
             QStringLiteral(" of ") + Files(progress.Total.load()) + QStringLiteral(" compressed."));
     } else {
         before.Restore();
     }
-    if (failure) {
-        ShowWarningBox(failure->Text());
+    // The warning keeps its text and gives the reason under it; a pass that ran to its end
+    // says what it did (a stopped one has said so in the hint panel).
+    if (outcome.Failure) {
+        ShowWarningBox(outcome.Failure->Text(), outcome.FailureDetail());
+    } else if (!stopped && outcome.AskedAnything()) {
+        ShowInfoBox(outcome.Report.Text());
     }
 }
 

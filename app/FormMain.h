@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/TZelFormSrc.h"
+#include "platform/os/FileSystem.h"
 
 #include <QString>
 #include <memory>
@@ -12,7 +13,6 @@
 
 namespace os {
 class IClock;
-class IFileSystem;
 } // namespace os
 namespace vcl {
 class TButton;
@@ -81,8 +81,9 @@ public:
     // files inside the survey (it reads their facts with the folder); this is the same test
     // for a file named alone, which is how it is checked on the window.
     void ExamineFile(const std::string& path);
-    // Asks the file system to keep the file compressed; true when it has.
-    bool CompressFile(const std::string& path);
+    // Asks the file system to keep the file compressed: ok when it has, else why not.
+    // `scanned`, when given, is the file the scan saw, which the path must still name.
+    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* scanned = nullptr);
     // Removes every row of FileListView.
     void ClearFileList();
 

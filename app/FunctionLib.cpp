@@ -23,16 +23,24 @@ private:
 } // namespace
 
 void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType) {
+    ShowMessageBox(Text, DlgType, QString());
+}
+
+void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType, const QString& Detail) {
     const CursorRestorer restorer;
     if (vcl::Screen != nullptr) {
         vcl::Screen->SetCursor(vcl::crDefault);
     }
-    vcl::MessageDlg(Text, DlgType, vcl::mbOK);
+    vcl::MessageDlg(vcl::MessageDlgCaption(DlgType), Text, DlgType, vcl::mbOK, Detail);
 }
 
 void ShowWarningBox(const QString& Text) {
+    ShowWarningBox(Text, QString());
+}
+
+void ShowWarningBox(const QString& Text, const QString& Detail) {
     vcl::MessageBeep(vcl::MB_ICONWARNING);
-    ShowMessageBox(Text, vcl::TMsgDlgType::mtWarning);
+    ShowMessageBox(Text, vcl::TMsgDlgType::mtWarning, Detail);
 }
 
 void ShowInfoBox(const QString& Text) {

@@ -10,7 +10,11 @@
 // The pointer is the normal arrow while the box is open; the screen cursor that was in
 // force before comes back when it closes.
 void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType);
+// The same with a detail: the informative line under the text.
+void ShowMessageBox(const QString& Text, vcl::TMsgDlgType DlgType, const QString& Detail);
 // The warning beep, then a warning box captioned "Warning".
 void ShowWarningBox(const QString& Text);
+// The same with a detail line under the text, such as the reason of a failure.
+void ShowWarningBox(const QString& Text, const QString& Detail);
 // The information beep, then an information box captioned "Information".
 void ShowInfoBox(const QString& Text);

@@ -5,6 +5,7 @@
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/MountFlags.h"
 
 #include <QLocale>
@@ -116,37 +117,60 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
                 bytes += row.SizeInBytes();
             }
         }
-        const QString total = QStringLiteral("%1 files (%2) would be compressed.")
-                                  .arg(QLocale().toString(static_cast<qulonglong>(files)),
-                                       QLocale().formattedDataSize(static_cast<qint64>(bytes)));
+        const QString total =
+            QStringLiteral("%1 %2 (%3) would be compressed.")
+                .arg(vcl::FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(files)),
+                     files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+                     FormatByteSize(bytes));
         output.Raw(total.toLocal8Bit().toStdString());
         output.Raw("\n");
         return output.Flush() ? kExitDone : kExitRefused;
     }
 
+    // The window's pass, on the survey's pool.
+    TLocalCompressionTarget target;
+    TWorkPool pool(options.Threads);
+    TCompressionOptions passOptions;
+    passOptions.Progress = &progress;
+    passOptions.KeepGoing = options.KeepGoing;
+    if (pool.Threads() > 1) {
+        passOptions.ParallelFor = OnPool(pool);
+    }
     bool refused = false;
-    const auto warn = [err](const std::string& path) {
-        TBufferedOutput warning(err);
-        warning.Raw(path);
-        warning.Raw(TCompressionFailure::kSuffix);
-        warning.Raw("\n");
-    };
-    // With --keep-going a refusal is told here and the pass goes on; without, it ends the
-    // pass, which tells it.
-    const auto compress = [&](const std::string& path) {
-        if (fileSystem.CompressFile(path)) {
-            return true;
-        }
-        refused = true;
-        if (options.KeepGoing) {
-            warn(path);
-        }
-        return options.KeepGoing;
-    };
     for (const auto& list : lists) {
-        if (!CompressRows(*list, compress, [&warn](const TCompressionFailure& failure) {
-                warn(failure.FullPath);
-            })) {
+        progress.Done = 0;
+        progress.Total = 0;
+        progress.BytesDone = 0;
+        TCompressionOutcome outcome;
+        {
+            const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::CompressLine);
+            outcome = CompressRows(*list, target, passOptions);
+        }
+        std::vector<TCompressionFailure> refusals = std::move(outcome.Refusals);
+        if (refusals.empty() && outcome.Failure) {
+            refusals.push_back(*outcome.Failure);
+        }
+        // Each as the window's warning on a line of its own, then its reason.
+        for (const TCompressionFailure& failure : refusals) {
+            TBufferedOutput warning(err);
+            warning.Raw(failure.FullPath);
+            warning.Raw(TCompressionFailure::kSuffix);
+            warning.Raw("\n");
+            warning.Raw(failure.ReasonText().toLocal8Bit().toStdString());
+            warning.Raw("\n");
+        }
+        refused = refused || !refusals.empty();
+        // The information box's report, also after a refusal: what was done before it.
+        output.Raw(outcome.Report.Text().toLocal8Bit().toStdString());
+        output.Raw("\n");
+        if (!output.Flush()) {
+            Complain(err, std::string("writing the report: ") + std::strerror(errno));
+            return kExitRefused;
+        }
+        if (progress.Cancelled()) {
+            return kExitInterrupted;
+        }
+        if (refused && !options.KeepGoing) {
             break;
         }
     }

@@ -55,7 +55,7 @@ void TFileList::Append(const TFileFacts& facts) {
     }
     const std::string& path = StorePath(facts.Path);
     const std::string_view name = StoreName(facts.Name);
-    rows_.emplace_back(name, path, facts.LastAccessDay, facts.Size, facts.Compressed);
+    rows_.emplace_back(name, path, facts.LastAccessDay, facts.Size, facts.Compressed, facts.Id);
     sorter_.Add(name);
     Changed();
 }

@@ -55,7 +55,9 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
     if (!(static_cast<long double>(today) - days_ > static_cast<long double>(lastAccess))) {
         return;
     }
-    sink_(TFileFacts{prefix, name, lastAccess, info.Size, info.Compressed});
+    // How the data is held costs a look at the extents: only listed files pay for it.
+    const bool compressed = fileSystem_.HeldCompressed(std::string(prefix).append(name), info);
+    sink_(TFileFacts{prefix, name, lastAccess, info.Size, compressed, info.Id});
     if (progress_ != nullptr) {
         progress_->Listed.fetch_add(1, std::memory_order_relaxed);
     }

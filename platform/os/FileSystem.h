@@ -70,8 +70,34 @@ struct TFileInformation {
     std::int64_t LastAccessSeconds = 0; // UTC, seconds since 1970-01-01 (may be negative)
     std::uint32_t LastAccessNanoseconds = 0;
     std::uint64_t Size = 0;
-    bool Compressed = false; // the file system keeps the file compressed
+    bool Compressed = false; // the file system's compress flag (see HeldCompressed)
     TFileId Id;
+    // Whether the file lies on btrfs, where its extents tell how its data is held; known
+    // when the folder that read it lies on the same file system.
+    bool VolumeKnown = false;
+    bool OnBtrfs = false;
+};
+
+// Why a file was not compressed.
+enum class TCompressRefusal {
+    crNone,
+    crShared,         // extents shared with a snapshot or a copy: rewriting stores them twice
+    crReplaced,       // the path names another file than the one expected
+    crLink,           // the path is a link; links are not followed
+    crNotRegular,     // a folder, device, pipe or socket
+    crNotBtrfs,       // the file system does not compress files
+    crNoCow,          // marked not to be copied on write, which rules out compression
+    crReadOnlyFile,   // the owner may not write it (the read-only attribute)
+    crReadOnlyVolume, // a read-only mount or a read-only snapshot
+    crNotPermitted,   // this user may not change it
+    crMissing,        // no file of that name any more
+    crSystem,         // another error of the system, in Error
+};
+
+struct TCompressResult {
+    TCompressRefusal Refusal = TCompressRefusal::crNone;
+    int Error = 0; // the system's error number, where it gave one
+    bool Ok() const { return Refusal == TCompressRefusal::crNone; }
 };
 
 // One folder, open for reading while this object lives.
@@ -105,9 +131,17 @@ public:
     virtual std::unique_ptr<IFolder> OpenFolder(const std::string& path) = 0;
     // As IFolder::FileInformation, for a full path.
     virtual bool FileInformation(const std::string& path, TFileInformation& info) = 0;
+    // Whether the data of the file at `path`, as `info` describes it, is held compressed.
+    // Where the flag does not tell (btrfs) this looks at the file's extents, so it is asked
+    // only for files whose answer is needed.
+    virtual bool HeldCompressed(const std::string& /*path*/, const TFileInformation& info) {
+        return info.Compressed;
+    }
     // Asks the file system to keep the file compressed, and to compress what it already
-    // holds. True only when the file system has done so.
-    virtual bool CompressFile(const std::string& path) = 0;
+    // holds, unless the path no longer names `expected` (when given) or compressing would
+    // waste space or touch something other than a regular file (os::CompressFile). Ok only
+    // when the file system has done so; otherwise why not.
+    virtual TCompressResult CompressFile(const std::string& path, const TFileId* expected) = 0;
 };
 
 } // namespace os

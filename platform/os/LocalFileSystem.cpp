@@ -1,6 +1,7 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/ExtentState.h"
 #include "platform/os/LongPath.h"
 
 #include <array>
@@ -211,7 +212,17 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info)
     info.Size = stx.stx_size;
     info.Compressed = (stx.stx_attributes_mask & stx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
     info.Id = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    info.VolumeKnown = info.OnBtrfs = false;
     return true;
+}
+
+bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& info) {
+    // The compress flag tells how future writes are stored; the extents tell how the data
+    // is. Only btrfs files pay for the look.
+    if (info.VolumeKnown && !info.OnBtrfs) {
+        return info.Compressed;
+    }
+    return os::HeldCompressed(folderFd, name, info.Id, info.Compressed, info.VolumeKnown);
 }
 
 std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const std::uint64_t* parentDevice) {
@@ -227,7 +238,9 @@ std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const std::uint64
         mountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
     const bool system = mountRoot && IsSystemMount(fd.Get(), id.Device);
-    return std::unique_ptr<TLocalFolder>(new TLocalFolder(std::move(fd), id, system));
+    // Whether its files' extents tell how they are held, asked once per folder.
+    const TFolderVolume volume{id.Device, OnBtrfs(fd.Get())};
+    return std::unique_ptr<TLocalFolder>(new TLocalFolder(std::move(fd), id, system, volume));
 }
 
 std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
@@ -308,7 +321,15 @@ bool TLocalFolder::FileInformation(std::string_view name, TFileInformation& info
         return false;
     }
     name_.assign(name);
-    return ReadFileInformation(fd_.Get(), name_.c_str(), info);
+    if (!ReadFileInformation(fd_.Get(), name_.c_str(), info)) {
+        return false;
+    }
+    // The folder's own file system answers for the files that lie on it.
+    if (info.Id.Device == volume_.Device) {
+        info.VolumeKnown = true;
+        info.OnBtrfs = volume_.Btrfs;
+    }
+    return true;
 }
 
 std::unique_ptr<IFolder> TLocalFileSystem::OpenFolder(const std::string& path) {
@@ -328,8 +349,20 @@ bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation
     return folder && ReadFileInformation(folder.Get(), name.c_str(), info);
 }
 
-bool TLocalFileSystem::CompressFile(const std::string& path) {
-    return os::CompressFile(path);
+bool TLocalFileSystem::HeldCompressed(const std::string& path, const TFileInformation& info) {
+    if (path.empty()) {
+        return info.Compressed;
+    }
+    if (path.size() < PATH_MAX) {
+        return ReadHeldCompressed(AT_FDCWD, path.c_str(), info);
+    }
+    std::string name;
+    const TUniqueFd folder = OpenContainingFolder(path, name);
+    return folder ? ReadHeldCompressed(folder.Get(), name.c_str(), info) : info.Compressed;
+}
+
+TCompressResult TLocalFileSystem::CompressFile(const std::string& path, const TFileId* expected) {
+    return os::CompressFile(path, expected);
 }
 
 } // namespace os

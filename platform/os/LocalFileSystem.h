@@ -14,6 +14,16 @@ namespace os {
 // one statx, following links, reading only metadata, so no access time changes.
 bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info);
 
+// The file system of a folder, looked up once for all of its files.
+struct TFolderVolume {
+    std::uint64_t Device = 0;
+    bool Btrfs = false;
+};
+
+// Whether the file `name` of the folder `folderFd` (or a path with AT_FDCWD), as `info`
+// describes it, is held compressed: on btrfs its extents tell, elsewhere the flag.
+bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& info);
+
 class TLocalFolder final : public IFolder {
 public:
     // nullptr when `path` is not a folder this process may read.
@@ -31,12 +41,13 @@ public:
 
 private:
     static std::unique_ptr<TLocalFolder> Make(TUniqueFd fd, const std::uint64_t* parentDevice);
-    TLocalFolder(TUniqueFd fd, TFileId id, bool system)
-        : fd_(std::move(fd)), id_(id), system_(system) {}
+    TLocalFolder(TUniqueFd fd, TFileId id, bool system, TFolderVolume volume)
+        : fd_(std::move(fd)), id_(id), system_(system), volume_(volume) {}
 
     TUniqueFd fd_;
     TFileId id_;
     bool system_;
+    TFolderVolume volume_;
     bool read_ = false;
     std::string name_; // NUL-terminated copy of a name for the system calls
 };
@@ -51,7 +62,8 @@ class TLocalFileSystem final : public IFileSystem {
 public:
     std::unique_ptr<IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, TFileInformation& info) override;
-    bool CompressFile(const std::string& path) override;
+    bool HeldCompressed(const std::string& path, const TFileInformation& info) override;
+    TCompressResult CompressFile(const std::string& path, const TFileId* expected) override;
 };
 
 } // namespace os

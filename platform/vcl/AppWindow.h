@@ -28,9 +28,9 @@ public:
     bool Minimized() const noexcept { return minimized_; }
 
     // SW_MINIMIZE takes every form that is on the screen off it (the desktop shows them
-    // iconified), and the other windows the application window owns, such as the folder
-    // picker (a modal box stays, as hiding would end it); SW_RESTORE brings those back and
-    // activates the one that was active.
+    // iconified; message boxes and the folder picker are forms too), and the other windows
+    // the application window owns (a modal dialog of the toolkit's own stays, as hiding
+    // would end it); SW_RESTORE brings those back and activates the one that was active.
     void ShowWindow(int command);
     // SetActiveWindow on the application window: no form stays the active one.
     void Activate();

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/AppWindow.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/SystemMetrics.h"
@@ -11,7 +12,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 
@@ -214,10 +214,10 @@ void TApplication::ShowException(const QString& message) {
         // hourglass up.
         const TCursor saved = Screen->Cursor();
         Screen->SetCursor(crDefault);
-        QMessageBox::critical(nullptr, title_, text);
+        CreateMessageDialog(title_, text, TMsgDlgType::mtError, mbOK)->ShowModal();
         Screen->SetCursor(saved);
     } else {
-        QMessageBox::critical(nullptr, title_, text);
+        CreateMessageDialog(title_, text, TMsgDlgType::mtError, mbOK)->ShowModal();
     }
 }
 

@@ -1,14 +1,19 @@
-// Message boxes and the system beeps that go with them.
+// Message boxes and the system beeps that go with them. A message box is a form of the
+// window layer, so it bears the same frame and caption as every other window.
 #pragma once
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
-#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vcl {
+
+class TButton;
+class TImage;
+class TLabel;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -50,6 +55,7 @@ struct TMessageDlgRequest {
     QString Text;
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
+    QString Detail; // the informative line under the text; empty for none
 };
 
 // Tests answer message boxes instead of a person: while set, MessageDlg calls it at the
@@ -60,18 +66,44 @@ extern std::function<TModalResult(const TMessageDlgRequest& request)> MessageDlg
 // a custom box bears the application's title.
 QString MessageDlgCaption(TMsgDlgType type);
 
+// The form of a message box: the kind's icon, the text, an optional detail line under it
+// and a row of buttons, in a dialog frame with only the close button. Texts are plain.
+class TMessageForm : public TForm {
+public:
+    explicit TMessageForm(TComponent* AOwner);
+    ~TMessageForm() override;
+
+    TMsgDlgType DlgType() const noexcept { return type_; }
+    // The components, owned by the form; Image is nullptr for a custom box, Detail for a
+    // box without a detail line.
+    TImage* Image = nullptr;
+    TLabel* Message = nullptr;
+    TLabel* Detail = nullptr;
+    // In the order of the flags.
+    std::vector<TButton*> Buttons;
+
+private:
+    friend std::unique_ptr<TMessageForm> CreateMessageDialog(const QString&, const QString&,
+                                                             TMsgDlgType, TMsgDlgButtons,
+                                                             const QString&);
+    void Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& detail);
+
+    TMsgDlgType type_ = TMsgDlgType::mtCustom;
+};
+
 // Builds, without showing it, the box MessageDlg shows: the kind's icon and the buttons
 // (none given means OK), each answering its modal result; the first in the order of the
 // flags above is the default, Cancel (else No) answers Escape, and so does a lone button.
-std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& caption, const QString& msg,
-                                                 TMsgDlgType type, TMsgDlgButtons buttons);
-// The modal result of the button the user pressed on a box from CreateMessageDialog;
-// mrCancel when it was closed without one.
-TModalResult MessageDlgResult(const QMessageBox& box);
+// A detail, when given, is the informative line under the text. The box is centred on the
+// screen and owned by the caller; ShowModal() shows it and answers the button pressed
+// (mrCancel when it was closed without one). Needs the application object.
+std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& caption, const QString& msg,
+                                                  TMsgDlgType type, TMsgDlgButtons buttons,
+                                                  const QString& detail = {});
 
 // Shows a modal message box, application-wide, and waits for the answer.
 TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
 TModalResult MessageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
-                        TMsgDlgButtons buttons);
+                        TMsgDlgButtons buttons, const QString& detail = {});
 
 } // namespace vcl

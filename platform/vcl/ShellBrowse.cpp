@@ -2,17 +2,18 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FolderModel.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vcl {
 
@@ -26,21 +27,24 @@ public:
         }
         model = std::make_unique<TFolderModel>(std::move(root));
 
-        dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowTitleHint |
-                                                        Qt::WindowCloseButtonHint |
-                                                        Qt::WindowSystemMenuHint);
-        dialog->setObjectName(QStringLiteral("BrowseForFolder"));
-        dialog->setWindowTitle(QStringLiteral("Browse for Folder"));
-        dialog->setWindowModality(Qt::NonModal);
-        auto* layout = new QVBoxLayout(dialog.get());
+        // A form of the window layer, so the picker bears the classic frame and caption.
+        form = std::make_unique<TForm>(nullptr);
+        form->Create();
+        form->SetName(QStringLiteral("BrowseForFolder"));
+        form->SetCaption(QStringLiteral("Browse for Folder"));
+        form->SetBorderStyle(bsDialog);
+        form->SetBorderIcons({biSystemMenu});
+        form->OnClose = [this](TObject*, TCloseAction&) { Finish(false); };
+        QWidget* client = form->ClientWidget();
+        auto* layout = new QVBoxLayout(client);
 
-        title = new QLabel(bi.lpszTitle, dialog.get());
+        title = new QLabel(bi.lpszTitle, client);
         title->setObjectName(QStringLiteral("Title"));
         title->setWordWrap(true);
         title->setVisible(!bi.lpszTitle.isEmpty());
         layout->addWidget(title);
 
-        tree = new QTreeView(dialog.get());
+        tree = new QTreeView(client);
         tree->setObjectName(QStringLiteral("FolderTree"));
         tree->setHeaderHidden(true);
         tree->setUniformRowHeights(true);
@@ -50,7 +54,7 @@ public:
         layout->addWidget(tree, 1);
 
         if ((bi.ulFlags & BIF_STATUSTEXT) != 0) {
-            status = new QLabel(dialog.get());
+            status = new QLabel(client);
             status->setObjectName(QStringLiteral("StatusText"));
             status->setTextFormat(Qt::PlainText);
             layout->addWidget(status);
@@ -58,51 +62,48 @@ public:
 
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        ok = new QPushButton(QStringLiteral("OK"), dialog.get());
-        ok->setObjectName(QStringLiteral("OK"));
-        ok->setDefault(true);
-        cancel = new QPushButton(QStringLiteral("Cancel"), dialog.get());
-        cancel->setObjectName(QStringLiteral("Cancel"));
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
+        ok = MakeButton(QStringLiteral("OK"), [this] { Finish(true); });
+        ok->SetDefault(true);
+        cancel = MakeButton(QStringLiteral("Cancel"), [this] { Finish(false); });
+        cancel->SetCancel(true);
+        buttons->addWidget(ok->Widget());
+        buttons->addWidget(cancel->Widget());
         layout->addLayout(buttons);
 
-        QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-        QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
-        QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, dialog.get(),
+        QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged,
+                         form->Widget(),
                          [this](const QModelIndex& current) { Highlighted(current); });
 
         layout->activate();
-        dialog->resize(dialog->sizeHint().expandedTo(QSize(320, 380)));
+        const QSize size = layout->sizeHint().expandedTo(QSize(320, 380));
+        form->SetClientWidth(size.width());
+        form->SetClientHeight(size.height());
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r(QPoint(), dialog->size());
+            QRect r(0, 0, form->Width(), form->Height());
             r.moveCenter(screen->availableGeometry().center());
-            dialog->move(r.topLeft());
+            form->SetBounds(r.x(), r.y(), r.width(), r.height());
         }
     }
 
     TItemIDListPtr Run() {
         // The window exists, though hidden, when the callback first hears of it.
-        dialog->winId();
+        form->Widget()->winId();
         Notify(BFFM_INITIALIZED, 0);
         const QModelIndex root = model->RootIndex();
         tree->setCurrentIndex(root);
         tree->expand(root);
-        bool finished = false;
-        QEventLoop loop;
-        QObject::connect(dialog.get(), &QDialog::finished, &loop, [&] {
-            finished = true;
-            loop.quit();
-        });
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-        tree->setFocus();
         if (!finished) {
-            loop.exec(QEventLoop::DialogExec);
+            form->Show();
+            tree->setFocus();
         }
-        dialog->hide();
-        if (dialog->result() != QDialog::Accepted) {
+        if (!finished) {
+            QEventLoop loop;
+            quit = [&loop] { loop.quit(); };
+            Application->RunLoop(loop);
+            quit = nullptr;
+        }
+        form->Hide();
+        if (!accepted) {
             return nullptr;
         }
         const TFolderModel::TNode* node = model->NodeOf(tree->currentIndex());
@@ -114,6 +115,29 @@ public:
         }
         bi_.iImage = node->Item.Image;
         return model->IdOf(node);
+    }
+
+    TButton* MakeButton(const QString& name, std::function<void()> pressed) {
+        auto* button = new TButton(form.get());
+        button->SetName(name);
+        button->SetParent(form.get());
+        button->SetCaption(name);
+        button->OnClick = [pressed = std::move(pressed)](TObject*) { pressed(); };
+        return button;
+    }
+
+    // Takes the dialog off the screen at once and ends its loop once the current event is
+    // done; the first end counts.
+    void Finish(bool accept) {
+        if (finished) {
+            return;
+        }
+        finished = true;
+        accepted = accept;
+        form->Hide();
+        if (quit) {
+            quit();
+        }
     }
 
     bool Confirmable(const TFolderModel::TNode& node) const {
@@ -131,7 +155,7 @@ public:
         if (node == nullptr) {
             return;
         }
-        ok->setEnabled(Confirmable(*node));
+        ok->SetEnabled(Confirmable(*node));
         // The identifier lives for the call only, as the callback is told.
         const TItemIDListPtr id = model->IdOf(node);
         Notify(BFFM_SELCHANGED, reinterpret_cast<LPARAM>(id.get()));
@@ -141,42 +165,32 @@ public:
         if (bi_.lpfn == nullptr) {
             return;
         }
-        const auto call = [&] { bi_.lpfn(&self_, message, value, bi_.lParam); };
-        if (Application != nullptr) {
-            Application->Guard(nullptr, call);
-            return;
-        }
-        // Without an application there is no error box; nothing may cross Qt's loop.
-        try {
-            call();
-        } catch (const std::exception&) {
-        }
+        Application->Guard(nullptr, [&] { bi_.lpfn(&self_, message, value, bi_.lParam); });
     }
 
     TBrowseDialog& self_;
     BROWSEINFO& bi_;
-    // Declared before the dialog, so the view goes before its model.
+    // Declared before the form, so the view goes before its model.
     std::unique_ptr<TFolderModel> model;
-    std::unique_ptr<QDialog> dialog;
+    std::unique_ptr<TForm> form;
     QLabel* title = nullptr;
     QTreeView* tree = nullptr;
     QLabel* status = nullptr;
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
+    TButton* ok = nullptr;
+    TButton* cancel = nullptr;
     QString statusText;
+    bool finished = false;
+    bool accepted = false;
+    std::function<void()> quit;
 };
 
 TBrowseDialog::TBrowseDialog(BROWSEINFO& bi) : impl_(std::make_unique<Impl>(*this, bi)) {
-    RegisterWindow(this, impl_->dialog.get());
-    if (Application != nullptr) {
-        Application->RegisterTarget(this);
-    }
+    RegisterWindow(this, impl_->form->Widget());
+    Application->RegisterTarget(this);
 }
 
 TBrowseDialog::~TBrowseDialog() {
-    if (Application != nullptr) {
-        Application->UnregisterTarget(this);
-    }
+    Application->UnregisterTarget(this);
     UnregisterWindow(this);
 }
 
@@ -191,7 +205,7 @@ void TBrowseDialog::Dispatch(TMessage& Message) {
         break;
     }
     case BFFM_ENABLEOK:
-        impl_->ok->setEnabled(Message.LParam != 0);
+        impl_->ok->SetEnabled(Message.LParam != 0);
         break;
     default:
         break;
@@ -200,7 +214,7 @@ void TBrowseDialog::Dispatch(TMessage& Message) {
 }
 
 QWidget* TBrowseDialog::Widget() const {
-    return impl_->dialog.get();
+    return impl_->form->Widget();
 }
 const QString& TBrowseDialog::StatusText() const noexcept {
     return impl_->statusText;
@@ -210,7 +224,9 @@ bool TBrowseDialog::HasStatusArea() const {
 }
 
 PItemIDList SHBrowseForFolder(BROWSEINFO* bi) {
-    if (bi == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    // The dialog is a form, which needs the application object and its widgets.
+    if (bi == nullptr || Application == nullptr ||
+        qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return nullptr;
     }
     bi->iImage = 0;

@@ -1,5 +1,6 @@
 // The shell's modal browse-for-folder dialog, over Qt Widgets: a lazy folder tree of the
-// shell's namespace (ShellItems) with a title, an optional status line, OK and Cancel.
+// shell's namespace (ShellItems) with a title, an optional status line, OK and Cancel, in a
+// form with the classic dialog frame.
 #pragma once
 
 #include "platform/vcl/Messages.h"
@@ -54,7 +55,8 @@ struct BROWSEINFO {
 // expect to be re-entered while it is open. With BIF_RETURNONLYFSDIRS or
 // BIF_RETURNFSANCESTORS only items with a path can be confirmed; with
 // BIF_BROWSEFORCOMPUTER or BIF_BROWSEFORPRINTER nothing can, as there are no such items.
-// An error escaping the callback goes to the application's error box.
+// An error escaping the callback goes to the application's error box. Without the
+// application object there is no dialog and the result is nullptr.
 PItemIDList SHBrowseForFolder(BROWSEINFO* bi);
 
 // The dialog while it is open; its HWND is this object.
@@ -63,6 +65,7 @@ public:
     ~TBrowseDialog() override;
     void Dispatch(TMessage& Message) override;
 
+    // The form's window.
     QWidget* Widget() const;
     // The last text sent with BFFM_SETSTATUSTEXTA, shown or not.
     const QString& StatusText() const noexcept;

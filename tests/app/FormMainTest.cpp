@@ -4,6 +4,7 @@
 
 #include "app/FormAbout.h"
 #include "app/survey/FileList.h"
+#include "app/survey/WorkPool.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "forms/TZelRegistrySrc.h"
@@ -570,9 +571,14 @@ protected:
         }
         tree_ = std::make_unique<test::TTempTree>(test::BtrfsDir());
     }
+    // Flagged, and the whole data held compressed: a single encoded extent is not enough.
     static bool Compressed(const std::string& path) {
         const auto flags = test::InodeFlags(path);
-        return flags && (*flags & FS_COMPR_FL) != 0;
+        if (!flags || (*flags & FS_COMPR_FL) == 0) {
+            return false;
+        }
+        const test::TExtentReport extents = test::Extents(path);
+        return extents.Extents > 0 && extents.Encoded == extents.Extents;
     }
     std::unique_ptr<test::TTempTree> tree_;
 };
@@ -594,7 +600,12 @@ TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) 
 
     Click(form_->btnCopress);
     EXPECT_EQ(Screen->Cursor(), crHourGlass);
-    EXPECT_TRUE(boxes_.empty());
+    // The pass says what it did.
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Caption, "Information");
+    EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_TRUE(boxes_[0].Text.startsWith("Compressed 3 files (786.4 KB). Free space on "))
+        << boxes_[0].Text.toStdString();
     // The rows are not changed by the pass; the next scan sees the compression.
     EXPECT_EQ(Row(0)[4], "");
     Click(form_->btnSearch);
@@ -606,16 +617,17 @@ TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) 
     for (const char* f : {"b.txt", "sub/a.txt", "sub/c.txt"}) {
         SCOPED_TRACE(f);
         EXPECT_TRUE(Compressed(tree_->Path(f)));
-        EXPECT_GT(test::Extents(tree_->Path(f)).Encoded, 0);
         EXPECT_EQ(test::ReadAll(tree_->Path(f)), text);
     }
     EXPECT_FALSE(Compressed(tree_->Path("fresh.txt")));
 }
 
 TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
-    Aged(*tree_, "a.txt", 300, "aaaa");
-    Aged(*tree_, "b.txt", 300, "bbbb");
-    Aged(*tree_, "c.txt", 300, "cccc");
+    // Large enough to compress: a few bytes stay inline, as they are.
+    const std::string text = test::CompressibleText(64 * 1024);
+    Aged(*tree_, "a.txt", 300, text);
+    Aged(*tree_, "b.txt", 300, text);
+    Aged(*tree_, "c.txt", 300, text);
     form_->eSearch->SetText(Text(tree_->Root()));
     Click(form_->btnSearch);
     ASSERT_EQ(form_->FileListView->ItemCount(), 3);
@@ -627,16 +639,20 @@ TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
     EXPECT_EQ(boxes_[0].Caption, "Warning");
     EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtWarning);
     EXPECT_EQ(boxes_[0].Text, Text(tree_->Path("b.txt")) + " Could Not Be Compressed.");
+    EXPECT_EQ(boxes_[0].Detail,
+              "It was deleted or moved after the search. 1 file was compressed before it "
+              "(65.5 KB).");
     EXPECT_TRUE(Compressed(tree_->Path("a.txt")));
     EXPECT_FALSE(Compressed(tree_->Path("c.txt"))) << "rows after the failure are not visited";
     EXPECT_EQ(form_->FileListView->ItemCount(), 3);
 }
 
-TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFileBeingCompressed) {
+TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
     const std::string text = test::CompressibleText(64 * 1024);
-    constexpr int kFiles = 8;
+    // More files than the pool rewrites at once.
+    const int kFiles = static_cast<int>(TWorkPool::DefaultThreads()) * 10;
     for (int i = 0; i < kFiles; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".txt";
+        const std::string name = "f" + std::to_string(1000 + i) + ".txt";
         Aged(*tree_, name, 300, text);
         test::SyncFile(tree_->Path(name));
     }
@@ -651,24 +667,27 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFileBeingCompressed) {
     EscapeAfter(500, escape);
     Click(form_->btnCopress);
 
-    EXPECT_TRUE(progress.contains(QRegularExpression("^Compressing [0-9] of 8: f[0-9].txt$")))
+    EXPECT_TRUE(progress.contains(
+        QRegularExpression(QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles))))
         << progress.toStdString();
-    const std::vector<std::string> asked = slow.CompressionAsked();
+    std::vector<std::string> asked = slow.CompressionAsked();
     ASSERT_GT(asked.size(), 0u);
     ASSERT_LT(asked.size(), static_cast<std::size_t>(kFiles));
     EXPECT_EQ(slow.CompressionsDone.load(), static_cast<int>(asked.size()))
-        << "the file being asked was finished";
-    EXPECT_EQ(HintPanel(),
-              QStringLiteral("Compression stopped: %1 of 8 files compressed.").arg(asked.size()));
+        << "the files being asked were finished";
+    EXPECT_EQ(HintPanel(), QStringLiteral("Compression stopped: %1 of %2 files compressed.")
+                               .arg(asked.size())
+                               .arg(kFiles));
     EXPECT_TRUE(boxes_.empty());
     for (int i = 0; i < kFiles; ++i) {
-        const std::string path = tree_->Path("f" + std::to_string(i) + ".txt");
+        const std::string path = tree_->Path("f" + std::to_string(1000 + i) + ".txt");
         SCOPED_TRACE(path);
         const bool wasAsked = std::find(asked.begin(), asked.end(), path) != asked.end();
         EXPECT_EQ(Compressed(path), wasAsked);
         EXPECT_EQ(test::ReadAll(path), text);
     }
-    // In list order: the first rows were asked.
+    // In list order: the first rows were asked, whichever thread finished first.
+    std::sort(asked.begin(), asked.end());
     for (std::size_t i = 0; i < asked.size(); ++i) {
         EXPECT_EQ(asked[i], form_->FileList().Row(static_cast<int>(i)).FullPath());
     }
@@ -687,6 +706,8 @@ TEST_F(MainWindowTest, CompressOnAVolumeWithoutCompressionWarnsAtTheFirstRow) {
     Click(form_->btnCopress);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].Text, Text(tree.Path("one.txt")) + " Could Not Be Compressed.");
+    EXPECT_EQ(boxes_[0].Detail, "The file system does not compress files (only btrfs does). No "
+                                "file was compressed before it.");
 }
 
 } // namespace

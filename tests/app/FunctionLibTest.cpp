@@ -1,6 +1,8 @@
 #include "app/FunctionLib.h"
 
+#include "platform/vcl/Labels.h"
 #include "platform/vcl/Screen.h"
+#include "platform/vcl/StdCtrls.h"
 #include "tests/support/ScopedOverride.h"
 
 #include <QApplication>
@@ -73,6 +75,16 @@ TEST_F(MessageBoxTest, WarningBoxBeepsThenShowsUnderTheArrow) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
+TEST_F(MessageBoxTest, WarningBoxCarriesItsDetail) {
+    ShowWarningBox("/data/a.txt Could Not Be Compressed.", "You may not change it.");
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].what, "beep 30");
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].Caption, "Warning");
+    EXPECT_EQ(requests_[0].Text, "/data/a.txt Could Not Be Compressed.");
+    EXPECT_EQ(requests_[0].Detail, "You may not change it.");
+}
+
 TEST_F(MessageBoxTest, InfoBoxBeepsThenShowsInformation) {
     ShowInfoBox("Done.");
     ASSERT_EQ(events_.size(), 2u);
@@ -99,24 +111,29 @@ TEST_F(MessageBoxTest, CursorComesBackWhenTheBoxFails) {
 }
 
 TEST_F(MessageBoxTest, RealWarningBoxWithOneOkButton) {
+    std::unique_ptr<TApplication> app;
+    if (Application == nullptr) {
+        app = std::make_unique<TApplication>();
+    }
     MessageDlgHook = nullptr;
     bool seen = false;
     TCursor cursorWhileOpen = crHourGlass;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* w = QApplication::activeModalWidget();
+        auto* box = w == nullptr ? nullptr : dynamic_cast<TMessageForm*>(TControl::FromWidget(w));
         if (box == nullptr || seen) {
             return;
         }
         seen = true;
         cursorWhileOpen = Screen->Cursor();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(box->windowTitle(), "Warning");
-        EXPECT_EQ(box->icon(), QMessageBox::Warning);
-        EXPECT_EQ(box->text(), "Could Not Be Compressed.");
-        ASSERT_EQ(box->buttons().size(), 1);
-        EXPECT_EQ(box->buttons()[0]->text(), "OK");
-        box->buttons()[0]->click();
+        EXPECT_EQ(box->Caption(), "Warning");
+        EXPECT_EQ(box->DlgType(), TMsgDlgType::mtWarning);
+        EXPECT_EQ(box->Message->Caption(), "Could Not Be Compressed.");
+        ASSERT_EQ(box->Buttons.size(), 1u);
+        EXPECT_EQ(box->Buttons[0]->Caption(), "OK");
+        box->Buttons[0]->PushButton()->click();
     });
     poll.start(10);
     QTimer::singleShot(5000, [] {

@@ -6,6 +6,7 @@ compresses what list prints and keeps every byte, and refusals end it (or not, w
 import hashlib
 import json
 import os
+import subprocess
 import sys
 import unittest
 
@@ -13,6 +14,7 @@ import clitest
 from clitest import Tree, run
 
 SUFFIX = b" Could Not Be Compressed."
+REASON = b"The file system does not compress files (only btrfs does)."
 
 
 # Reading a file makes it recent: digests come after the last listing.
@@ -63,6 +65,8 @@ class OnBtrfs(unittest.TestCase):
         status, out, err = run("compress", self.tree.path())
         self.assertEqual(status, 0, err)
         self.assertNotIn(SUFFIX, err)
+        # The information box's report.
+        self.assertRegex(out, rb"^Compressed 3 files \(.*\)\. Free space on .* grew by .*\.\n$")
         self.assertEqual(compressed_flags(self.tree), {"alpha": True, "beta": True, "gamma": True})
         # Nothing left to do: a second dry run lists no file.
         status, out, err = run("compress", "--dry-run", self.tree.path())
@@ -70,6 +74,32 @@ class OnBtrfs(unittest.TestCase):
         self.assertEqual(len(out.splitlines()), 1)
         self.assertIn(b"0 files", out)
         self.assertEqual({n: digest(p) for n, p in self.files.items()}, self.sums)
+
+
+class RefusalOnBtrfs(unittest.TestCase):
+    """A file btrfs cannot compress in the middle of the list: the pass stops there, or
+    with --keep-going compresses the files after it too."""
+
+    def test_keep_going_compresses_past_a_refused_file(self):
+        where = volume_or_skip(self, "BTRFS")
+        for args, after in ((["compress"], False), (["compress", "--keep-going"], True)):
+            with self.subTest(args=args):
+                tree = Tree(where)
+                try:
+                    tree.file("a", b"a" * 300000)
+                    nocow = tree.path(b"b")
+                    open(nocow, "wb").close()
+                    subprocess.run(["chattr", "+C", nocow], check=True)
+                    tree.file("b", b"b" * 300000)
+                    tree.file("c", b"c" * 300000)
+                    status, out, err = run(*args, tree.path())
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(err.splitlines(),
+                                     [nocow + SUFFIX, b"It is marked not to be copied on write."])
+                    self.assertEqual(compressed_flags(tree), {"a": True, "b": False, "c": after})
+                    self.assertIn(b"Compressed 2 files" if after else b"Compressed 1 file ", out)
+                finally:
+                    tree.close()
 
 
 class OnExt4(unittest.TestCase):
@@ -84,10 +114,12 @@ class OnExt4(unittest.TestCase):
         for args, refused in ((["compress"], self.paths[:1]),
                               (["compress", "--keep-going"], self.paths)):
             with self.subTest(args=args):
-                status, _, err = run(*args, self.tree.path())
+                status, out, err = run(*args, self.tree.path())
                 self.assertEqual(status, 1, err)
-                warnings = [line for line in err.splitlines() if line.endswith(SUFFIX)]
-                self.assertEqual(warnings, [p + SUFFIX for p in refused])
+                # The window's warning, then its reason, for each refused file.
+                self.assertEqual(err.splitlines(),
+                                 [line for p in refused for line in (p + SUFFIX, REASON)])
+                self.assertIn(b"Compressed 0 files", out)
         for path in self.paths:
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"data")

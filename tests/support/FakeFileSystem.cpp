@@ -1,5 +1,6 @@
 #include "tests/support/FakeFileSystem.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace test {
@@ -76,10 +77,17 @@ bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformat
     return true;
 }
 
-bool TFakeFileSystem::CompressFile(const std::string& path) {
+os::TCompressResult TFakeFileSystem::CompressFile(const std::string& path,
+                                                  const os::TFileId* /*expected*/) {
     const std::lock_guard lock(mutex_);
     CompressionAsked.push_back(path);
-    return refused_.count(path) == 0 && files_.count(path) != 0;
+    if (files_.count(path) == 0) {
+        return {os::TCompressRefusal::crMissing, ENOENT};
+    }
+    if (refused_.count(path) != 0) {
+        return {os::TCompressRefusal::crNotBtrfs, 0};
+    }
+    return {};
 }
 
 } // namespace test

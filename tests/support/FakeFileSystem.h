@@ -39,7 +39,7 @@ public:
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
-    bool CompressFile(const std::string& path) override;
+    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
 
     // What was asked, in order. Read them only while no walk runs.
     std::vector<std::string> OpenedFolders;

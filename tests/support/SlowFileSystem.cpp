@@ -54,13 +54,14 @@ bool TSlowFileSystem::FileInformation(const std::string& path, os::TFileInformat
     return local_.FileInformation(path, info);
 }
 
-bool TSlowFileSystem::CompressFile(const std::string& path) {
+os::TCompressResult TSlowFileSystem::CompressFile(const std::string& path,
+                                                  const os::TFileId* expected) {
     {
         std::lock_guard lock(mutex_);
         compressed_.push_back(path);
     }
     std::this_thread::sleep_for(compressDelay_);
-    const bool done = local_.CompressFile(path);
+    const os::TCompressResult done = local_.CompressFile(path, expected);
     CompressionsDone.fetch_add(1);
     return done;
 }

@@ -2,42 +2,76 @@
 #include "app/survey/CompressionPass.h"
 
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
+#include "tests/support/BtrfsVolume.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakeFileSystem.h"
 #include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+using os::TCompressRefusal;
 
-// The real file system, noting every compression request in order.
-class TRecordingFileSystem final : public os::IFileSystem {
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+const vcl::TFormatSettings kUsSettings = vcl::TFormatSettings::FromLocale(kUs);
+
+// The machine's file systems, noting every check and every rewrite.
+class RecordingTarget final : public ICompressionTarget {
 public:
-    std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override {
-        return real_.OpenFolder(path);
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
+        Note(Checked, path);
+        return real_.Check(path, scanned);
     }
-    bool FileInformation(const std::string& path, os::TFileInformation& info) override {
-        return real_.FileInformation(path, info);
+    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
+        Note(Asked, path);
+        return real_.Compress(path, scanned);
     }
-    bool CompressFile(const std::string& path) override {
-        Asked.push_back(path);
-        return real_.CompressFile(path);
+    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
+        return real_.HeldCompressed(path, scanned);
     }
+    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
+        return real_.VolumeSpace(path, space);
+    }
+    bool Sync(const std::string& mountPoint) override {
+        ++Syncs;
+        return real_.Sync(mountPoint);
+    }
+    std::vector<std::string> Checked;
     std::vector<std::string> Asked;
+    int Syncs = 0;
 
 private:
-    os::TLocalFileSystem real_;
+    void Note(std::vector<std::string>& list, const std::string& path) {
+        std::lock_guard lock(mutex_);
+        list.push_back(path);
+    }
+    std::mutex mutex_;
+    TLocalCompressionTarget real_;
 };
 
-// The pass's requests, sent to that file system.
-TCompressOne Through(os::IFileSystem& fs) {
-    return [&fs](const std::string& path) { return fs.CompressFile(path); };
+std::string RandomBytes(std::size_t bytes, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+        const std::uint64_t v = random();
+        std::memcpy(data.data() + i, &v, 8);
+    }
+    return data;
 }
 
 // A tree of old files, scanned into a list.
@@ -47,27 +81,26 @@ protected:
         tree_ = std::make_unique<test::TTempTree>(volume);
         content_ = test::CompressibleText(1024 * 1024);
         for (const std::string& f : files) {
-            tree_->File(f, content_);
-            tree_->SetAccessTime(f, test::UtcSeconds(2001, 1, 1));
-            test::SyncFile(tree_->Path(f));
+            AddOld(f, content_);
         }
     }
+    void AddOld(const std::string& relative, const std::string& content) {
+        tree_->File(relative, content);
+        tree_->SetAccessTime(relative, test::UtcSeconds(2001, 1, 1));
+        test::SyncFile(tree_->Path(relative));
+    }
     void Scan() {
+        list_.Clear();
+        target_.Checked.clear();
+        target_.Asked.clear();
         test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
         TStaleFileScan scan(fs_, clock, 120, [this](const TFileFacts& f) { list_.Append(f); });
         scan.SearchFolder(tree_->Root());
     }
     // Runs the pass; the warning text, or empty when none was shown.
-    QString Pass() {
-        QString warning;
-        int warnings = 0;
-        const bool ok = CompressRows(list_, Through(fs_), [&](const TCompressionFailure& failure) {
-            warning = failure.Text();
-            ++warnings;
-        });
-        EXPECT_LE(warnings, 1);
-        EXPECT_EQ(ok, warnings == 0);
-        return warning;
+    QString Pass(const TCompressionOptions& options = {}) {
+        outcome_ = CompressRows(list_, target_, options);
+        return outcome_.Failure ? outcome_.Failure->Text() : QString();
     }
     bool Compressed(const std::string& relative) const {
         const std::string path = tree_->Path(relative);
@@ -79,11 +112,16 @@ protected:
         EXPECT_EQ(test::ReadAll(path), content_) << path;
         return extents.Extents > 0 && extents.Encoded == extents.Extents;
     }
+    std::string Warning(const std::string& relative) const {
+        return tree_->Path(relative) + " Could Not Be Compressed.";
+    }
 
     std::unique_ptr<test::TTempTree> tree_;
     std::string content_;
-    TRecordingFileSystem fs_;
+    os::TLocalFileSystem fs_;
+    RecordingTarget target_;
     TFileList list_{kUs};
+    TCompressionOutcome outcome_;
 };
 
 #define REQUIRE_BTRFS(dir)                                                                         \
@@ -100,53 +138,144 @@ TEST_F(CompressionPass, CompressesEveryRowInNameOrderAcrossFolders) {
     ASSERT_EQ(list_.RowCount(), 3);
 
     EXPECT_EQ(Pass(), "");
-    EXPECT_EQ(fs_.Asked,
-              (std::vector<std::string>{tree_->Path("second/a.txt"), tree_->Path("first/b.txt"),
-                                        tree_->Path("second/caf\xe9-latin1.txt")}));
+    const std::vector<std::string> order{tree_->Path("second/a.txt"), tree_->Path("first/b.txt"),
+                                         tree_->Path("second/caf\xe9-latin1.txt")};
+    EXPECT_EQ(target_.Checked, order);
+    EXPECT_EQ(target_.Asked, order);
+    EXPECT_EQ(target_.Syncs, 2) << "one sync before and one after, none per file";
     EXPECT_TRUE(Compressed("first/b.txt"));
     EXPECT_TRUE(Compressed("second/a.txt"));
     EXPECT_TRUE(Compressed("second/caf\xe9-latin1.txt"));
+    EXPECT_EQ(outcome_.Report.CompressedFiles, 3u);
+    EXPECT_EQ(outcome_.Report.CompressedBytes, 3u * content_.size());
     // The rows still say what the scan saw, so a second pass asks for every file again.
     for (int i = 0; i < list_.RowCount(); ++i) {
         EXPECT_EQ(list_.CellText(i, TFileList::colCompressed), "");
     }
-    fs_.Asked.clear();
+    target_.Asked.clear();
     EXPECT_EQ(Pass(), "");
-    EXPECT_EQ(fs_.Asked.size(), 3u);
+    EXPECT_EQ(target_.Asked.size(), 3u);
+    // A new scan sees the data held compressed.
+    Scan();
+    for (int i = 0; i < list_.RowCount(); ++i) {
+        EXPECT_EQ(list_.CellText(i, TFileList::colCompressed), "Compressed");
+    }
 }
 
 TEST_F(CompressionPass, RowsMarkedCompressedAreNotAsked) {
     REQUIRE_BTRFS(volume);
     Build(volume, {"a", "b", "c"});
-    ASSERT_TRUE(test::SetInodeFlags(tree_->Path("b"), FS_COMPR_FL));
+    ASSERT_TRUE(os::CompressFile(tree_->Path("b")).Ok());
+    ASSERT_TRUE(os::SyncFileSystem(tree_->Root()));
     Scan();
     ASSERT_EQ(list_.CellText(1, TFileList::colCompressed), "Compressed");
     EXPECT_EQ(Pass(), "");
-    EXPECT_EQ(fs_.Asked, (std::vector<std::string>{tree_->Path("a"), tree_->Path("c")}));
+    EXPECT_EQ(target_.Asked, (std::vector<std::string>{tree_->Path("a"), tree_->Path("c")}));
+    EXPECT_EQ(outcome_.Report.AlreadyFiles, 1u);
+    EXPECT_EQ(outcome_.Report.AlreadyBytes, content_.size());
 }
 
-TEST_F(CompressionPass, StopsAtTheFirstFileThatCannotBeCompressed) {
+// Whatever refuses the second row, nothing after it is touched, the first row is compressed,
+// and the warning's detail says why and what was done before.
+TEST_F(CompressionPass, StopsAtTheFirstRefusalWithItsReason) {
     REQUIRE_BTRFS(volume);
+    test::TTempTree outside(volume);
+    outside.File("target", "outside the folder");
+    test::SyncFile(outside.Path("target"));
+    const std::string outsidePath = outside.Path("target");
     const struct {
         const char* Kind;
-        void (*Spoil)(test::TTempTree&);
+        TCompressRefusal Reason;
+        std::function<void(test::TTempTree&)> Spoil;
     } cases[] = {
-        {"deleted since the scan",
+        {"deleted since the scan", TCompressRefusal::crMissing,
          [](test::TTempTree& t) { ASSERT_EQ(::unlink(t.Path("b").c_str()), 0); }},
-        {"read-only", [](test::TTempTree& t) { t.Chmod("b", 0444); }},
+        {"read-only", TCompressRefusal::crReadOnlyFile,
+         [](test::TTempTree& t) { t.Chmod("b", 0444); }},
+        {"reflinked copy", TCompressRefusal::crShared,
+         [](test::TTempTree& t) { ASSERT_TRUE(test::Reflink(t.Path("b"), t.Path("b-copy"))); }},
+        {"replaced by a link to a file outside", TCompressRefusal::crReplaced,
+         [&outsidePath](test::TTempTree& t) {
+             ASSERT_EQ(::unlink(t.Path("b").c_str()), 0);
+             t.Link("b", outsidePath);
+         }},
+        {"replaced by another file", TCompressRefusal::crReplaced,
+         [](test::TTempTree& t) {
+             t.File("b.new", "another file");
+             ASSERT_EQ(::rename(t.Path("b.new").c_str(), t.Path("b").c_str()), 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
         Build(volume, {"a", "b", "c"});
-        list_.Clear();
-        fs_.Asked.clear();
         Scan();
         c.Spoil(*tree_);
-        EXPECT_EQ(Pass(), QString::fromStdString(tree_->Path("b")) + " Could Not Be Compressed.");
-        EXPECT_EQ(fs_.Asked, (std::vector<std::string>{tree_->Path("a"), tree_->Path("b")}));
+        struct stat outsideBefore {};
+        ASSERT_EQ(::stat(outsidePath.c_str(), &outsideBefore), 0);
+        const auto outsideFlags = test::InodeFlags(outsidePath);
+
+        TWorkPool pool(4);
+        EXPECT_EQ(Pass({nullptr, OnPool(pool)}), QString::fromStdString(Warning("b")));
+        ASSERT_TRUE(outcome_.Failure);
+        EXPECT_EQ(outcome_.Failure->Reason.Refusal, c.Reason);
+        EXPECT_EQ(outcome_.FailureDetail(kUsSettings).toStdString(),
+                  os::CompressRefusalText(outcome_.Failure->Reason) +
+                      " 1 file was compressed before it (1.0 MB).");
+        EXPECT_EQ(target_.Checked, (std::vector<std::string>{tree_->Path("a"), tree_->Path("b")}));
+        EXPECT_EQ(target_.Asked, std::vector<std::string>{tree_->Path("a")});
         EXPECT_TRUE(Compressed("a"));
-        EXPECT_FALSE(Compressed("c"));
+        EXPECT_EQ(test::Extents(tree_->Path("c")).Encoded, 0) << "rows after it are not touched";
+        EXPECT_EQ(test::InodeFlags(tree_->Path("c")), std::optional<int>(0));
         EXPECT_EQ(list_.RowCount(), 3);
+        // The file outside stays byte for byte and flag for flag.
+        struct stat outsideAfter {};
+        ASSERT_EQ(::stat(outsidePath.c_str(), &outsideAfter), 0);
+        EXPECT_EQ(test::InodeFlags(outsidePath), outsideFlags);
+        EXPECT_EQ(outsideAfter.st_ctim.tv_nsec, outsideBefore.st_ctim.tv_nsec);
+        EXPECT_EQ(test::ReadAll(outsidePath), "outside the folder");
+    }
+}
+
+// Files in snapshots share their data: compressing them would store it twice. A read-only
+// snapshot cannot be changed at all.
+TEST_F(CompressionPass, RefusesFilesOfSnapshots) {
+    REQUIRE_BTRFS(volume);
+    tree_ = std::make_unique<test::TTempTree>(volume);
+    content_ = test::CompressibleText(1024 * 1024);
+    const test::TSubvolume home = test::TSubvolume::Create(tree_->Path("home"));
+    AddOld("home/a", content_);
+    const test::TSubvolume snapshot =
+        test::TSubvolume::Snapshot(home.Path(), tree_->Path("snap"), false);
+    const test::TSubvolume frozen =
+        test::TSubvolume::Snapshot(home.Path(), tree_->Path("frozen"), true);
+    const test::TCompsize before = test::Compsize(tree_->Root());
+
+    const struct {
+        const char* Folder;
+        TCompressRefusal Reason;
+    } cases[] = {{"snap/", TCompressRefusal::crShared},
+                 {"frozen/", TCompressRefusal::crReadOnlyVolume},
+                 {"home/", TCompressRefusal::crShared}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        list_.Clear();
+        test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
+        TStaleFileScan scan(fs_, clock, 120, [this](const TFileFacts& f) { list_.Append(f); });
+        scan.SearchFolder(tree_->Path(c.Folder));
+        ASSERT_EQ(list_.RowCount(), 1);
+        EXPECT_EQ(Pass(), QString::fromStdString(tree_->Path(c.Folder) + "a") +
+                              " Could Not Be Compressed.");
+        ASSERT_TRUE(outcome_.Failure);
+        EXPECT_EQ(outcome_.Failure->Reason.Refusal, c.Reason);
+        EXPECT_EQ(outcome_.FailureDetail(kUsSettings).toStdString(),
+                  os::CompressRefusalText(outcome_.Failure->Reason) +
+                      " No file was compressed before it.");
+    }
+    EXPECT_TRUE(target_.Asked.empty());
+    const test::TCompsize after = test::Compsize(tree_->Root());
+    EXPECT_EQ(after.DiskUsage, before.DiskUsage) << "no data stored twice";
+    for (const char* f : {"home/a", "snap/a", "frozen/a"}) {
+        EXPECT_EQ(test::ReadAll(tree_->Path(f)), content_) << f;
     }
 }
 
@@ -166,40 +295,224 @@ TEST_F(CompressionPass, ElsewhereTheFirstRowFailsAndKeepsItsFlags) {
     for (const std::string& volume : volumes) {
         SCOPED_TRACE(volume);
         Build(volume, {"x/one", "y/two"});
-        list_.Clear();
-        fs_.Asked.clear();
         Scan();
         const auto flags = test::InodeFlags(tree_->Path("x/one"));
-        EXPECT_EQ(Pass(),
-                  QString::fromStdString(tree_->Path("x/one")) + " Could Not Be Compressed.");
-        EXPECT_EQ(fs_.Asked, std::vector<std::string>{tree_->Path("x/one")});
+        EXPECT_EQ(Pass(), QString::fromStdString(Warning("x/one")));
+        EXPECT_EQ(outcome_.Failure->Reason.Refusal, TCompressRefusal::crNotBtrfs);
+        EXPECT_EQ(target_.Checked, std::vector<std::string>{tree_->Path("x/one")});
+        EXPECT_TRUE(target_.Asked.empty());
         EXPECT_EQ(test::InodeFlags(tree_->Path("x/one")), flags);
         EXPECT_EQ(test::ReadAll(tree_->Path("x/one")), content_);
     }
 }
 
+// On a volume of its own, so that no other test moves its free space: the report's figures
+// against compsize, with data that compresses and data that does not, in parallel.
+TEST_F(CompressionPass, ReportAgreesWithCompsize) {
+    test::TLoopBtrfs loop("768M");
+    if (!loop.Mounted()) {
+        GTEST_SKIP() << loop.Error();
+    }
+    tree_ = std::make_unique<test::TTempTree>(loop.Dir());
+    content_ = test::CompressibleText(4 * 1024 * 1024);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 24; ++i) {
+        files["text/" + std::to_string(i)] = content_;
+    }
+    for (int i = 0; i < 6; ++i) {
+        files["random/" + std::to_string(i)] = RandomBytes(4 * 1024 * 1024, i);
+    }
+    for (const auto& [name, data] : files) {
+        AddOld(name, data);
+    }
+    Scan();
+    ASSERT_EQ(list_.RowCount(), 30);
+    const test::TCompsize before = test::Compsize(tree_->Root());
+
+    TSurveyProgress progress;
+    TCompressionOptions options;
+    options.Progress = &progress;
+    TWorkPool pool(4);
+    options.ParallelFor = OnPool(pool);
+    EXPECT_EQ(Pass(options), "");
+    EXPECT_EQ(progress.Done.load(), 30u);
+    EXPECT_EQ(progress.BytesDone.load(), 30u * 4 * 1024 * 1024);
+
+    const TCompressionReport& report = outcome_.Report;
+    const test::TCompsize after = test::Compsize(tree_->Root());
+    EXPECT_EQ(report.CompressedFiles, 24u);
+    EXPECT_EQ(report.UnchangedFiles, 6u) << "random data does not compress further";
+    EXPECT_EQ(report.CompressedBytes + report.UnchangedBytes, before.Referenced);
+    ASSERT_EQ(report.Volumes.size(), 1u);
+    EXPECT_EQ(report.Volumes[0].MountPoint, loop.Dir());
+    const auto grew = static_cast<double>(report.Volumes[0].FreeAfter) -
+                      static_cast<double>(report.Volumes[0].FreeBefore);
+    const auto saved = static_cast<double>(before.DiskUsage) - static_cast<double>(after.DiskUsage);
+    RecordProperty("free_space_grew", std::to_string(grew));
+    RecordProperty("compsize_saved", std::to_string(saved));
+    EXPECT_GT(saved, 0.8 * 24 * 4 * 1024 * 1024);
+    EXPECT_NEAR(grew, saved, 0.03 * saved)
+        << "free space grew " << grew << " (" << report.Volumes[0].FreeBefore << " to "
+        << report.Volumes[0].FreeAfter << "), compsize saved " << saved << " (" << before.DiskUsage
+        << " to " << after.DiskUsage << ")";
+    for (const auto& [name, data] : files) {
+        EXPECT_EQ(test::ReadAll(tree_->Path(name)), data) << name;
+    }
+    // The report says it in the locale's numbers.
+    EXPECT_EQ(report.Text(kUsSettings).toStdString(),
+              "Compressed 24 files (100.7 MB). 6 files did not compress further (25.2 MB). "
+              "Free space on " +
+                  loop.Dir() + " grew by " +
+                  FormatByteSize(static_cast<std::uint64_t>(grew), kUsSettings).toStdString() +
+                  ".");
+}
+
+// A fake behind the pass's interface, for timing and order that real files cannot pin.
+class FakeTarget final : public ICompressionTarget {
+public:
+    os::TCompressResult Check(const std::string& path, const os::TFileId*) override {
+        std::lock_guard lock(mutex_);
+        Checked.push_back(path);
+        return RefuseCheck.count(path) != 0 ? os::TCompressResult{TCompressRefusal::crShared, 0}
+                                            : os::TCompressResult{};
+    }
+    os::TCompressResult Compress(const std::string& path, const os::TFileId*) override {
+        if (Delay.count(path) != 0) {
+            std::this_thread::sleep_for(Delay[path]);
+        }
+        if (OnCompress) {
+            OnCompress(path);
+        }
+        std::lock_guard lock(mutex_);
+        Asked.push_back(path);
+        return FailRewrite.count(path) != 0
+                   ? os::TCompressResult{TCompressRefusal::crSystem, ENOSPC}
+                   : os::TCompressResult{};
+    }
+    bool HeldCompressed(const std::string&, const os::TFileId&) override { return true; }
+    bool VolumeSpace(const std::string&, os::TVolumeSpace& space) override {
+        space = {"/data", 7, Free};
+        return true;
+    }
+    bool Sync(const std::string&) override {
+        Free += 1500;
+        return true;
+    }
+
+    std::set<std::string> RefuseCheck, FailRewrite;
+    std::map<std::string, std::chrono::milliseconds> Delay;
+    std::function<void(const std::string&)> OnCompress;
+    std::vector<std::string> Checked, Asked;
+    std::uint64_t Free = 1'000'000;
+
+private:
+    std::mutex mutex_;
+};
+
+TFileList& Rows(TFileList& list, int count) {
+    for (int i = 0; i < count; ++i) {
+        list.Append(TFileFacts{"/d/", std::string(1, static_cast<char>('a' + i)), 45000, 1000,
+                               false, os::TFileId{1, static_cast<std::uint64_t>(100 + i)}});
+    }
+    return list;
+}
+
 TEST(CompressionPassRows, NothingToAskMeansNothingShown) {
-    test::TFakeFileSystem fs;
+    FakeTarget target;
     TFileList list(kUs);
-    int warnings = 0;
-    const auto onFailure = [&warnings](const TCompressionFailure&) { ++warnings; };
-    EXPECT_TRUE(CompressRows(list, Through(fs), onFailure));
+    EXPECT_FALSE(CompressRows(list, target).AskedAnything());
     list.Append(TFileFacts{"/d/", "one", 45000, 1, true});
     list.Append(TFileFacts{"/d/", "two", 45000, 1, true});
-    EXPECT_TRUE(CompressRows(list, Through(fs), onFailure));
-    EXPECT_TRUE(fs.CompressionAsked.empty());
-    EXPECT_EQ(warnings, 0);
+    const TCompressionOutcome outcome = CompressRows(list, target);
+    EXPECT_FALSE(outcome.AskedAnything());
+    EXPECT_EQ(outcome.Report.AlreadyFiles, 2u);
+    EXPECT_TRUE(target.Checked.empty());
 }
 
 TEST(CompressionPassRows, WarningKeepsThePathBytes) {
-    test::TFakeFileSystem fs;
+    FakeTarget target;
     TFileList list(kUs);
     list.Append(TFileFacts{"/d\xff/", "f", 45000, 1, false});
-    std::string path;
-    EXPECT_FALSE(CompressRows(list, Through(fs),
-                              [&path](const TCompressionFailure& f) { path = f.FullPath; }));
-    EXPECT_EQ(path, "/d\xff/f");
-    EXPECT_EQ(fs.CompressionAsked, std::vector<std::string>{"/d\xff/f"});
+    target.RefuseCheck.insert("/d\xff/f");
+    const TCompressionOutcome outcome = CompressRows(list, target);
+    ASSERT_TRUE(outcome.Failure);
+    EXPECT_EQ(outcome.Failure->FullPath, "/d\xff/f");
+    EXPECT_EQ(target.Checked, std::vector<std::string>{"/d\xff/f"});
+    EXPECT_TRUE(target.Asked.empty());
+}
+
+// In parallel, the failure named is the first in list order, not the first in time; files
+// after a refusal found by the checks are never rewritten.
+TEST(CompressionPassRows, ParallelFailuresAreReportedInListOrder) {
+    FakeTarget target;
+    TFileList list(kUs);
+    Rows(list, 8);
+    target.FailRewrite = {"/d/b", "/d/d"};
+    target.Delay["/d/b"] = std::chrono::milliseconds(100);
+    target.RefuseCheck = {"/d/g"};
+    TWorkPool pool(4);
+    const TCompressionOutcome outcome = CompressRows(list, target, {nullptr, OnPool(pool)});
+    ASSERT_TRUE(outcome.Failure);
+    EXPECT_EQ(outcome.Failure->FullPath, "/d/b");
+    EXPECT_EQ(outcome.Failure->Reason.Error, ENOSPC);
+    EXPECT_EQ(target.Checked.size(), 7u) << "checks stop at the refusal";
+    for (const std::string& asked : target.Asked) {
+        EXPECT_LT(asked, "/d/g") << "nothing at or after the refusal is rewritten";
+    }
+}
+
+TEST(CompressionPassRows, CancelStopsAfterTheFilesBeingRewritten) {
+    FakeTarget target;
+    TFileList list(kUs);
+    Rows(list, 6);
+    TSurveyProgress progress;
+    target.OnCompress = [&progress](const std::string& path) {
+        if (path == "/d/b") {
+            progress.Cancel();
+        }
+    };
+    const TCompressionOutcome outcome = CompressRows(list, target, {&progress, {}});
+    EXPECT_FALSE(outcome.Failure);
+    EXPECT_EQ(target.Asked, (std::vector<std::string>{"/d/a", "/d/b"}));
+    EXPECT_EQ(progress.Done.load(), 2u);
+    EXPECT_EQ(progress.Total.load(), 6u);
+    EXPECT_TRUE(outcome.Report.Cancelled);
+    EXPECT_EQ(outcome.Report.Text(kUsSettings),
+              "Stopped after 2 of 6 files. Compressed 2 files (2.0 KB). Free space on /data grew "
+              "by 1.5 KB.");
+}
+
+// Going on past refusals: refused and failed files are left out, every other file is
+// rewritten, and all of them come back in list order, on one thread or several.
+TEST(CompressionPassRows, KeepGoingRewritesAroundRefusalsAndFailures) {
+    for (const unsigned threads : {1u, 4u}) {
+        FakeTarget target;
+        TFileList list(kUs);
+        Rows(list, 7);
+        target.RefuseCheck = {"/d/b", "/d/f"};
+        target.FailRewrite = {"/d/d"};
+        target.Delay["/d/d"] = std::chrono::milliseconds(50);
+        TWorkPool pool(threads);
+        TCompressionOptions options;
+        if (threads > 1) {
+            options.ParallelFor = OnPool(pool);
+        }
+        options.KeepGoing = true;
+        const TCompressionOutcome outcome = CompressRows(list, target, options);
+        std::vector<std::string> refused;
+        for (const TCompressionFailure& failure : outcome.Refusals) {
+            refused.push_back(failure.FullPath);
+        }
+        EXPECT_EQ(refused, (std::vector<std::string>{"/d/b", "/d/d", "/d/f"})) << threads;
+        ASSERT_TRUE(outcome.Failure);
+        EXPECT_EQ(outcome.Failure->FullPath, "/d/b");
+        EXPECT_EQ(outcome.Refusals[1].Reason.Error, ENOSPC);
+        std::sort(target.Asked.begin(), target.Asked.end());
+        EXPECT_EQ(target.Asked, (std::vector<std::string>{"/d/a", "/d/c", "/d/d", "/d/e", "/d/g"}))
+            << threads;
+        EXPECT_EQ(outcome.Report.PlannedFiles, 5u);
+        EXPECT_EQ(outcome.Report.CompressedFiles, 4u);
+    }
 }
 
 } // namespace

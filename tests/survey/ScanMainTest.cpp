@@ -92,7 +92,12 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
 
     const TRun pass = RunScan("--days 0 --compress " + root);
     EXPECT_EQ(pass.Status, 1);
-    EXPECT_EQ(pass.Err, tree.Path("only") + " Could Not Be Compressed.\n");
+    // The warning and its reason on standard error; the report of what was done on standard
+    // output.
+    EXPECT_EQ(pass.Err, tree.Path("only") +
+                            " Could Not Be Compressed.\nThe file system does not compress files "
+                            "(only btrfs does).\n");
+    EXPECT_EQ(pass.Out, "Compressed 0 files (0 bytes).\n");
 }
 
 TEST(ScanHarness, RefusesWhatItDoesNotKnow) {

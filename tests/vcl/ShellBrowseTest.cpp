@@ -81,6 +81,8 @@ protected:
                 return;
             }
             TBrowseDialog* d = log.dialog;
+            // Keys go to the active window, as a person's do.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
             drive(d);
             if (d->Widget()->isVisible()) {
                 Button(d, "Cancel")->click();
