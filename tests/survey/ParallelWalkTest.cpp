@@ -6,6 +6,7 @@
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
+#include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 #include "tests/survey/InjectedFaults.h"
 
@@ -17,6 +18,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <map>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -273,6 +276,81 @@ TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
     EXPECT_EQ(examined, std::vector<std::string>{deepest});
 
     const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveBelow(fd);
+    ::close(fd);
+}
+
+// On btrfs the compressed attribute says how the data is held, read by whichever thread
+// reads the folder, relative to it: also below any path's reach.
+TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
+    const std::string volume = test::BtrfsDir();
+    if (volume.empty()) {
+        GTEST_SKIP() << "no btrfs loop volume (DORMAVIK_BTRFS_DIR unset)";
+    }
+    test::TTempTree tree(volume);
+    const std::string content = test::CompressibleText(256 * 1024);
+    // Flagged after its data was written: held as it is.
+    tree.File("flagged-late", content);
+    test::SyncFile(tree.Path("flagged-late"));
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL));
+    // Written compressed, then unflagged.
+    tree.File("unflagged");
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL));
+    tree.File("unflagged", content);
+    test::SyncFile(tree.Path("unflagged"));
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
+    tree.File("plain", content);
+    // Below PATH_MAX, in folders whose new files are compressed.
+    tree.File("deep/keep");
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("deep"), FS_COMPR_FL));
+    const std::string longName(250, 'd');
+    int fd = ::open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 20 && fd >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(fd, longName.c_str(), 0755), 0);
+        const int next = ::openat(fd, longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(::fsync(file), 0);
+    ::close(file);
+    const struct timespec times[2] = {{kOld, 0}, {kOld, 0}};
+    EXPECT_EQ(::utimensat(fd, "bottom", times, 0), 0);
+    ::close(fd);
+    for (const char* name : {"flagged-late", "unflagged", "plain", "deep/keep"}) {
+        tree.SetAccessTime(name, kOld);
+    }
+    const std::string bottomFolder = [&] {
+        std::string path = tree.Path("deep");
+        for (int level = 0; level < 20; ++level) {
+            path += "/" + longName;
+        }
+        return path + "/";
+    }();
+    ASSERT_GT(bottomFolder.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::map<std::string, bool> held = {
+        {tree.Path("flagged-late"), false}, {tree.Path("unflagged"), true},
+        {tree.Path("plain"), false},        {tree.Path("deep/keep"), false},
+        {bottomFolder + "bottom", true},
+    };
+    os::TLocalFileSystem fs;
+    const TScanResult one = Scan(fs, tree.Root(), 1);
+    ASSERT_EQ(one.Texts.size(), held.size());
+    for (const QStringList& row : one.Texts) {
+        const std::string path = (row[TFileList::colPath] + row[TFileList::colName]).toStdString();
+        SCOPED_TRACE(path);
+        ASSERT_EQ(held.count(path), 1u);
+        EXPECT_EQ(row[TFileList::colCompressed], held.at(path) ? "Compressed" : "");
+    }
+    for (int round = 0; round < 4; ++round) {
+        const TScanResult eight = Scan(fs, tree.Root(), 8);
+        ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
+        ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
+    }
+    fd = ::open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     RemoveBelow(fd);
     ::close(fd);
 }
