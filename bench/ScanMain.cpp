@@ -1,6 +1,6 @@
 // dormavik-scan: the program's own scan (and compression pass) without a window.
 //
-//   dormavik-scan [--days TEXT] [--threads N] [--compress] FOLDER
+//   dormavik-scan [--days TEXT] [--threads N] [--compress | --walk-only] FOLDER
 //
 // Walks FOLDER with the day text (default "120", read like the day field) on N threads
 // (default: as the program chooses; 1 reads every folder on the main thread), and prints the
@@ -8,7 +8,8 @@
 // backslash, tab or newline inside a text is written as \\, \t, \n. Names and folders are
 // written as their bytes. With --compress the compression pass follows; the warning of a
 // failure and its reason go to standard error and the exit status is 1; otherwise the
-// pass's report goes there.
+// pass's report goes there. With --walk-only the files are walked and tested as the scan
+// does, rows and all, but not put in a list: only their count is printed.
 #include "app/core/ModuleStartup.h"
 #include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
@@ -79,7 +80,9 @@ private:
 };
 
 int Usage() {
-    std::fputs("usage: dormavik-scan [--days TEXT] [--threads N] [--compress] FOLDER\n", stderr);
+    std::fputs("usage: dormavik-scan [--days TEXT] [--threads N] [--compress | --walk-only] "
+               "FOLDER\n",
+               stderr);
     return 2;
 }
 
@@ -88,6 +91,7 @@ int Usage() {
 int main(int argc, char** argv) {
     QString daysText = QStringLiteral("120");
     bool compress = false;
+    bool walkOnly = false;
     unsigned threads = 0;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
             threads = static_cast<unsigned>(n);
         } else if (std::strcmp(argv[i], "--compress") == 0) {
             compress = true;
+        } else if (std::strcmp(argv[i], "--walk-only") == 0) {
+            walkOnly = true;
         } else if (std::strcmp(argv[i], "--") == 0 && i + 2 == argc) {
             folder = argv[++i];
         } else if (argv[i][0] == '-' || folder != nullptr) {
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
             folder = argv[i];
         }
     }
-    if (folder == nullptr) {
+    if (folder == nullptr || (compress && walkOnly)) {
         return Usage();
     }
 
@@ -118,6 +124,19 @@ int main(int argc, char** argv) {
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;
+    if (walkOnly) {
+        std::size_t rows = 0;
+        std::size_t compressed = 0;
+        TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText),
+                            [&](const TFileFacts& facts) {
+                                ++rows;
+                                compressed += facts.Compressed ? 1 : 0;
+                            });
+        scan.SetThreads(threads);
+        scan.SearchFolder(folder);
+        std::printf("%zu rows, %zu compressed\n", rows, compressed);
+        return 0;
+    }
     TFileList list(vcl::CollationLocale());
     {
         TFileList::TUpdate update(list);
