@@ -1,6 +1,7 @@
 #include "platform/os/Compression.h"
 
 #include "platform/os/ExtentState.h"
+#include "platform/os/LongPath.h"
 #include "platform/os/UniqueFd.h"
 
 #include <cerrno>
@@ -62,7 +63,8 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
         opened.Result = Refused(TCompressRefusal::crMissing, ENOENT);
         return opened;
     }
-    const TUniqueFd at(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // Opened a folder at a time where the path is longer than the system takes at once.
+    const TUniqueFd at = OpenLongPath(path, O_PATH | O_NOFOLLOW);
     if (!at) {
         opened.Result = FromErrno(errno);
         return opened;
@@ -75,9 +77,13 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
     if (expected != nullptr && TFileId{st.st_dev, st.st_ino} != *expected) {
         // A link whose target is the expected file was a link when it was looked at; any
         // other difference means the path now names something else.
-        struct stat target {};
-        const bool linkToExpected = S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0 &&
-                                    TFileId{target.st_dev, target.st_ino} == *expected;
+        bool linkToExpected = false;
+        if (S_ISLNK(st.st_mode)) {
+            const TUniqueFd target = OpenLongPath(path, O_PATH);
+            struct stat to {};
+            linkToExpected = target && ::fstat(target.Get(), &to) == 0 &&
+                             TFileId{to.st_dev, to.st_ino} == *expected;
+        }
         opened.Result =
             Refused(linkToExpected ? TCompressRefusal::crLink : TCompressRefusal::crReplaced);
         return opened;
@@ -200,7 +206,7 @@ TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
 }
 
 bool ReadCompressedState(const std::string& path, const TFileId& expected, TExtentState& state) {
-    const TUniqueFd at(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const TUniqueFd at = OpenLongPath(path, O_PATH | O_NOFOLLOW);
     struct stat st {};
     if (!at || ::fstat(at.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         TFileId{st.st_dev, st.st_ino} != expected) {

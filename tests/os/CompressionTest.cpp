@@ -4,10 +4,12 @@
 
 #include "platform/os/ExtentState.h"
 #include "platform/os/LocalFileSystem.h"
+#include "platform/os/LongPath.h"
 #include "tests/support/BtrfsVolume.h"
 #include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -70,6 +72,35 @@ TEST(CompressFile, CompressesWhatIsOnDiskNowOnBtrfs) {
     // Asking again for a compressed file is answered yes.
     EXPECT_TRUE(os::CompressFile(tree.Path("notes.txt"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
+}
+
+// A listed file deeper than any path the system takes at once is still reached, a folder
+// at a time, and only that file is rewritten.
+TEST(CompressFile, ReachesAFileDeeperThanAnyPath) {
+    REQUIRE_BTRFS(volume);
+    test::TTempTree tree(volume);
+    const std::string content = test::CompressibleText(256 * 1024);
+    const std::string deepest = tree.DeepTree(24, test::UtcSeconds(2001, 1, 1), content);
+    ASSERT_GT(deepest.size(), static_cast<std::size_t>(PATH_MAX));
+    const os::TUniqueFd before = os::OpenLongPath(deepest, O_RDONLY);
+    ASSERT_TRUE(before);
+    struct stat st {};
+    ASSERT_EQ(::fstat(before.Get(), &st), 0);
+    const os::TFileId id{st.st_dev, st.st_ino};
+
+    ASSERT_TRUE(os::CheckCompressible(deepest, &id).Ok());
+    ASSERT_TRUE(os::CompressFile(deepest, &id).Ok());
+    os::TExtentState state;
+    ASSERT_TRUE(os::ReadExtentState(before.Get(), state, os::TExtentRead::erWhole, true));
+    EXPECT_GT(state.DataExtents, 0u);
+    EXPECT_EQ(state.Encoded, state.DataExtents);
+    std::string read(content.size() + 1, '\0');
+    EXPECT_EQ(::pread(before.Get(), read.data(), read.size(), 0),
+              static_cast<ssize_t>(content.size()));
+    read.resize(content.size());
+    EXPECT_EQ(read, content);
+    // A folder on the way is not a file, whatever its depth.
+    EXPECT_EQ(Refusal(deepest.substr(0, deepest.rfind('/'))), TCompressRefusal::crNotRegular);
 }
 
 // A link is never followed: the rewrite must not reach outside the folder it was asked in.

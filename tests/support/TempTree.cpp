@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -33,6 +36,33 @@ std::string MakeTempDir(const std::string& parent, const char* stem) {
     return pattern;
 }
 
+// Removes everything below the open folder `fd`, however deep.
+void RemoveBelow(int fd) {
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            entries.emplace_back(name, e->d_type == DT_DIR);
+        }
+    }
+    ::closedir(dir);
+    for (const auto& [name, folder] : entries) {
+        if (folder) {
+            const int sub =
+                ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                RemoveBelow(sub);
+                ::close(sub);
+            }
+        }
+        ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
+}
+
 std::string EnvDir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -48,8 +78,50 @@ std::int64_t UtcSeconds(long long year, int month, int day, int hour, int minute
 TTempTree::TTempTree(const std::string& parent) : root_(MakeTempDir(parent, "dormavik-tree.")) {}
 
 TTempTree::~TTempTree() {
+    // Relative to each folder, so a tree deeper than any path goes too.
+    const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        RemoveBelow(fd);
+        ::close(fd);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TTempTree::DeepTree(int levels, std::int64_t accessSeconds, std::string_view content) {
+    const std::string name(200, 'n');
+    std::string path = root_;
+    int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        const std::string file = "file" + std::to_string(level);
+        const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (f < 0 ||
+            ::write(f, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            Fail("deep file " + file);
+        }
+        ::fsync(f);
+        ::close(f);
+        const struct timespec times[2] = {{accessSeconds, 0}, {accessSeconds, 0}};
+        if (::utimensat(fd, file.c_str(), times, 0) != 0) {
+            Fail("utimensat " + file);
+        }
+        if (level == levels - 1) {
+            path += "/" + file;
+            break;
+        }
+        if (::mkdirat(fd, name.c_str(), 0755) != 0) {
+            Fail("mkdirat");
+        }
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (fd < 0) {
+        Fail("deep folder");
+    }
+    ::close(fd);
+    return path;
 }
 
 std::string TTempTree::Path(std::string_view relative) const {

@@ -36,6 +36,10 @@ public:
     // A file of `size` bytes that takes no disk space.
     void SparseFile(std::string_view relative, std::uint64_t size);
     void Chmod(std::string_view relative, unsigned mode);
+    // `levels` nested folders of 200-byte names, each made relative to the one above (no
+    // path reaches that deep), with a file "file<level>" holding `content` in each, last
+    // accessed at `accessSeconds`. Returns the deepest file's path.
+    std::string DeepTree(int levels, std::int64_t accessSeconds, std::string_view content = {});
 
 private:
     void MakeParents(std::string_view relative);

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -204,58 +203,10 @@ TEST(ParallelWalk, LaterPlacesReadFirstDoNotWinOnASlowFileSystem) {
     }
 }
 
-// Makes `levels` nested folders of 200-byte names with one old file each, relative to
-// the folder above, as no path reaches that deep; returns the deepest file's path.
-std::string MakeDeepTree(const std::string& root, int levels) {
-    const std::string name(200, 'n');
-    std::string path = root;
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < levels && fd >= 0; ++level) {
-        const std::string file = "file" + std::to_string(level);
-        const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        EXPECT_GE(f, 0);
-        ::close(f);
-        const struct timespec times[2] = {{kOld, 0}, {kOld, 0}};
-        EXPECT_EQ(::utimensat(fd, file.c_str(), times, 0), 0);
-        if (level == levels - 1) {
-            path += "/" + file;
-            break;
-        }
-        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-        path += "/" + name;
-    }
-    ::close(fd);
-    return path;
-}
-
-// Removes everything below the open folder `fd`, however deep.
-void RemoveBelow(int fd) {
-    DIR* dir = ::fdopendir(::dup(fd));
-    std::vector<std::pair<std::string, bool>> entries;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") {
-            entries.emplace_back(name, e->d_type == DT_DIR);
-        }
-    }
-    ::closedir(dir);
-    for (const auto& [name, folder] : entries) {
-        if (folder) {
-            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            RemoveBelow(sub);
-            ::close(sub);
-        }
-        ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
-    }
-}
-
 TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
     test::TTempTree tree;
     constexpr int kLevels = 200;
-    const std::string deepest = MakeDeepTree(tree.Root(), kLevels);
+    const std::string deepest = tree.DeepTree(kLevels, kOld);
     ASSERT_GT(deepest.size(), 9u * PATH_MAX);
     os::TLocalFileSystem fs;
     for (const unsigned threads : {1u, 8u}) {
@@ -274,10 +225,6 @@ TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
         examined.push_back(std::string(f.Path) + std::string(f.Name));
     }).ExamineFile(deepest);
     EXPECT_EQ(examined, std::vector<std::string>{deepest});
-
-    const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    RemoveBelow(fd);
-    ::close(fd);
 }
 
 // On btrfs the compressed attribute says how the data is held, read by whichever thread
