@@ -247,42 +247,28 @@ TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
     test::SyncFile(tree.Path("unflagged"));
     ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
     tree.File("plain", content);
-    // Below PATH_MAX, in folders whose new files are compressed.
-    tree.File("deep/keep");
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("deep"), FS_COMPR_FL));
-    const std::string longName(250, 'd');
-    int fd = ::open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < 20 && fd >= 0; ++level) {
-        ASSERT_EQ(::mkdirat(fd, longName.c_str(), 0755), 0);
-        const int next = ::openat(fd, longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ASSERT_EQ(::fsync(file), 0);
-    ::close(file);
-    const struct timespec times[2] = {{kOld, 0}, {kOld, 0}};
-    EXPECT_EQ(::utimensat(fd, "bottom", times, 0), 0);
-    ::close(fd);
-    for (const char* name : {"flagged-late", "unflagged", "plain", "deep/keep"}) {
+    for (const char* name : {"flagged-late", "unflagged", "plain"}) {
         tree.SetAccessTime(name, kOld);
     }
-    const std::string bottomFolder = [&] {
-        std::string path = tree.Path("deep");
-        for (int level = 0; level < 20; ++level) {
-            path += "/" + longName;
-        }
-        return path + "/";
-    }();
-    ASSERT_GT(bottomFolder.size(), static_cast<std::size_t>(PATH_MAX));
-    const std::map<std::string, bool> held = {
-        {tree.Path("flagged-late"), false}, {tree.Path("unflagged"), true},
-        {tree.Path("plain"), false},        {tree.Path("deep/keep"), false},
-        {bottomFolder + "bottom", true},
-    };
+    // Below any path's reach, in folders whose new files are compressed.
+    ASSERT_TRUE(test::SetInodeFlags(tree.Root(), FS_COMPR_FL));
+    const std::string deepest = tree.DeepTree(25, kOld, content);
+    ASSERT_GT(deepest.size(), static_cast<std::size_t>(PATH_MAX));
+    {
+        // The deep files' data on disk, so that their extents say how it is held.
+        const int root = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::syncfs(root), 0);
+        ::close(root);
+    }
+    std::map<std::string, bool> held = {{tree.Path("flagged-late"), false},
+                                        {tree.Path("unflagged"), true},
+                                        {tree.Path("plain"), false}};
+    std::string folder = tree.Root();
+    for (int level = 0; level < 25; ++level) {
+        held[folder + "/file" + std::to_string(level)] = true;
+        folder += "/" + std::string(200, 'n');
+    }
+    ASSERT_EQ(held.count(deepest), 1u);
     os::TLocalFileSystem fs;
     const TScanResult one = Scan(fs, tree.Root(), 1);
     ASSERT_EQ(one.Texts.size(), held.size());
@@ -297,9 +283,6 @@ TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
         ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
         ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
     }
-    fd = ::open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    RemoveBelow(fd);
-    ::close(fd);
 }
 
 TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {
