@@ -6,8 +6,10 @@
 //
 // (the list in its order, one row per line, the five column texts separated by tabs, a
 // backslash, tab or newline inside a text written as \\, \t, \n, names and folders as
-// their bytes). With --compress it is `dormavik-cli compress` over the same rows instead:
-// a refusal goes to standard error and the exit status is 1.
+// their bytes). With --walk-only it is `--format count`: the walk and the age test
+// without the list, and only the count printed. With --compress it is `dormavik-cli
+// compress` over the same rows instead: a refusal and its reason go to standard error,
+// the exit status is 1, and the pass's report goes to standard output.
 #include "app/cli/CommandLine.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,17 @@ int main(int argc, char** argv) {
     QStringList arguments = ArgumentsAsBytes(argc, argv);
     const QString program = arguments.takeFirst();
     const bool compress = arguments.removeAll(QStringLiteral("--compress")) > 0;
+    const bool walkOnly = arguments.removeAll(QStringLiteral("--walk-only")) > 0;
     QStringList command{program};
     if (compress) {
+        // The command line refuses --format with compress, so the two cannot go together.
         command << QStringLiteral("compress");
     } else {
-        command << QStringLiteral("list") << QStringLiteral("--format") << QStringLiteral("tsv");
+        command << QStringLiteral("list");
+    }
+    if (walkOnly || !compress) {
+        command << QStringLiteral("--format")
+                << (walkOnly ? QStringLiteral("count") : QStringLiteral("tsv"));
     }
     return RunCommandLine(command + arguments);
 }

@@ -67,11 +67,44 @@ void Survey(const std::string& folder, const TCliOptions& options, os::IFileSyst
     TellOfAccessTimes(folder, toldMounts, err);
 }
 
+// The walk and the age test as the list has them, the rows counted and not kept.
+void Count(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
+           os::IClock& clock, TSurveyProgress& progress, std::set<std::string>& toldMounts,
+           TBufferedOutput& output, std::FILE* err) {
+    std::uint64_t files = 0;
+    std::uint64_t compressed = 0;
+    {
+        const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
+        TStaleFileScan scan(
+            fileSystem, clock, options.Days,
+            [&](const TFileFacts& facts) {
+                ++files;
+                compressed += facts.Compressed ? 1 : 0;
+            },
+            &progress);
+        scan.SetThreads(options.Threads);
+        scan.SearchFolder(folder);
+    }
+    TellOfAccessTimes(folder, toldMounts, err);
+    output.Raw(std::to_string(files) + " files, " + std::to_string(compressed) + " compressed\n");
+}
+
 int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
          TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
     TBufferedOutput output(out);
     std::set<std::string> toldMounts;
     for (const std::string& folder : options.Folders) {
+        if (options.Format == TRowFormat::Count) {
+            Count(folder, options, fileSystem, clock, progress, toldMounts, output, err);
+            if (!output.Flush()) {
+                Complain(err, std::string("writing the count: ") + std::strerror(errno));
+                return kExitRefused;
+            }
+            if (progress.Cancelled()) {
+                return kExitInterrupted;
+            }
+            continue;
+        }
         TFileList list;
         Survey(folder, options, fileSystem, clock, progress, list, toldMounts, err);
         // The rows found until a cancel are printed too.

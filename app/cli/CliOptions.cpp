@@ -63,8 +63,9 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("N"), QStringLiteral("120"));
     const QCommandLineOption format(
         {QStringLiteral("f"), QStringLiteral("format")},
-        QStringLiteral("list: text (aligned columns), tsv (the list's texts) or json (JSON "
-                       "Lines). Default text."),
+        QStringLiteral("list: text (aligned columns), tsv (the list's texts), json (JSON "
+                       "Lines) or count (how many files, and how many compressed). Default "
+                       "text."),
         QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption threads(
         {QStringLiteral("t"), QStringLiteral("threads")},
@@ -143,7 +144,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         }
         const auto chosen = RowFormatFromName(parser.value(format));
         if (!chosen) {
-            return usage(QStringLiteral("Unknown format '%1': text, tsv or json.")
+            return usage(QStringLiteral("Unknown format '%1': text, tsv, json or count.")
                              .arg(Local(parser.value(format))));
         }
         options.Format = *chosen;

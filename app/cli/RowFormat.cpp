@@ -140,6 +140,9 @@ std::optional<TRowFormat> RowFormatFromName(const QString& name) {
     if (name == QLatin1String("json")) {
         return TRowFormat::Json;
     }
+    if (name == QLatin1String("count")) {
+        return TRowFormat::Count;
+    }
     return std::nullopt;
 }
 
@@ -224,6 +227,8 @@ void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out) {
         for (int i = 0, n = list.RowCount(); i < n; ++i) {
             out.Raw(JsonLine(list.Row(i)));
         }
+        break;
+    case TRowFormat::Count:
         break;
     }
 }

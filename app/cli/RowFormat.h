@@ -16,12 +16,15 @@ enum class TRowFormat {
     Tsv,
     // JSON Lines with the underlying values.
     Json,
+    // Only how many files the list would hold and how many of them are compressed: the
+    // walk and the age test without the list.
+    Count,
 };
 
-// "text", "tsv" or "json".
+// "text", "tsv", "json" or "count".
 std::optional<TRowFormat> RowFormatFromName(const QString& name);
 
-// Writes the rows of `list`, in its order, to `out`.
+// Writes the rows of `list`, in its order, to `out` (Count is written by the caller).
 void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out);
 
 // One row as a JSON object on a line of its own: "name" and "folder" as text when their

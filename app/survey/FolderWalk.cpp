@@ -81,8 +81,9 @@ int OpenBudget() {
 
 class TWalkRun {
 public:
-    TWalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress)
-        : fileSystem_(fileSystem), progress_(progress), budget_(OpenBudget()) {}
+    TWalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore)
+        : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore),
+          budget_(OpenBudget()) {}
     TWalkRun(const TWalkRun&) = delete;
     TWalkRun& operator=(const TWalkRun&) = delete;
 
@@ -134,6 +135,12 @@ public:
             }
             TFileRecord record{node->Names.size(), entry.Name.size(), {}};
             if (node->Folder->FileInformation(entry.Name, record.Info)) {
+                // Here, relative to the open folder, on whichever thread reads it.
+                if (record.Info.LastAccessSeconds < heldBefore_) {
+                    record.Info.HeldCompressed =
+                        node->Folder->HeldCompressed(entry.Name, record.Info);
+                    record.Info.HeldKnown = true;
+                }
                 node->Names.append(entry.Name);
                 node->Files.push_back(record);
             }
@@ -308,6 +315,7 @@ private:
 
     os::IFileSystem& fileSystem_;
     TSurveyProgress* progress_;
+    const std::int64_t heldBefore_;
     const int budget_;
     std::atomic<int> open_{0};
     std::atomic<bool> stop_{false};
@@ -321,7 +329,7 @@ TFolderWalk::TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyP
     : fileSystem_(fileSystem), threads_(threads), progress_(progress) {}
 
 void TFolderWalk::Walk(const std::string& prefix, const TVisit& visit) {
-    TWalkRun run(fileSystem_, progress_);
+    TWalkRun run(fileSystem_, progress_, heldBefore_);
     auto root = std::make_shared<TNode>();
     root->Prefix = prefix;
     root->State.store(kReading, std::memory_order_relaxed);

@@ -4,7 +4,9 @@
 #include "app/survey/SurveyProgress.h"
 #include "platform/os/FileSystem.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
     // `threads` 0 chooses: one on a rotating disk, else TWorkPool::DefaultThreads().
     TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyProgress* progress);
 
+    // For the files last accessed before `seconds` (UTC, since 1970), the folder's reader
+    // also asks how their data is held (IFolder::HeldCompressed), and the visit gets the
+    // answer in Info. None by default.
+    void ReadHeldCompressedBefore(std::int64_t seconds) { heldBefore_ = seconds; }
+
     // Walks the folder `prefix` (a path ending with "/"). Stops within one entry once the
     // progress is cancelled; what was visited until then is a start of the whole walk.
     void Walk(const std::string& prefix, const TVisit& visit);
@@ -46,4 +53,5 @@ private:
     unsigned threads_;
     TSurveyProgress* progress_;
     unsigned threadsUsed_ = 0;
+    std::int64_t heldBefore_ = std::numeric_limits<std::int64_t>::min();
 };

@@ -2,6 +2,9 @@
 
 #include "app/survey/FolderWalk.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
         return;
     }
     TFolderWalk walk(fileSystem_, threads_, progress_);
+    walk.ReadHeldCompressedBefore(HeldBefore());
     walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
               [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
                   for (const TWalkedFile& file : files) {
@@ -55,12 +59,33 @@ void TStaleFileScan::Examine(std::string_view prefix, std::string_view name,
     if (!(static_cast<long double>(today) - days_ > static_cast<long double>(lastAccess))) {
         return;
     }
-    // How the data is held costs a look at the extents: only listed files pay for it.
-    const bool compressed = fileSystem_.HeldCompressed(std::string(prefix).append(name), info);
+    // How the data is held costs a look at the extents: the walk's reader took it for the
+    // files that may be listed; any other listed file pays for it here.
+    const bool compressed =
+        info.HeldKnown ? info.HeldCompressed
+                       : fileSystem_.HeldCompressed(std::string(prefix).append(name), info);
     sink_(TFileFacts{prefix, name, lastAccess, info.Size, compressed, info.Id});
     if (progress_ != nullptr) {
         progress_->Listed.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+std::int64_t TStaleFileScan::HeldBefore() {
+    // A file is listed when T - N > A. Days turn during a walk, so the bound leaves room for
+    // a day more than today; a file beyond it that is listed all the same (a walk that
+    // lasts days) is looked at in Examine.
+    const long double lastDay = std::ceil(static_cast<long double>(Today()) - days_ + 2);
+    const long double seconds =
+        (lastDay - static_cast<long double>(UtcDay(0))) * static_cast<long double>(86400);
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    if (std::isnan(seconds) || seconds >= static_cast<long double>(kMax)) {
+        return kMax;
+    }
+    if (seconds <= static_cast<long double>(kMin)) {
+        return kMin;
+    }
+    return static_cast<std::int64_t>(seconds);
 }
 
 bool TStaleFileScan::Cancelled() const {

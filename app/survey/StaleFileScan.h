@@ -55,6 +55,8 @@ public:
 private:
     void Examine(std::string_view prefix, std::string_view name, const os::TFileInformation& info);
     vcl::TDayNumber Today();
+    // The last access before which a file may be listed during this walk.
+    std::int64_t HeldBefore();
     bool Cancelled() const;
 
     os::IFileSystem& fileSystem_;

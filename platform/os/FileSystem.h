@@ -76,6 +76,10 @@ struct TFileInformation {
     // when the folder that read it lies on the same file system.
     bool VolumeKnown = false;
     bool OnBtrfs = false;
+    // How the data is held (IFolder::HeldCompressed), where the reader of the folder
+    // looked already.
+    bool HeldKnown = false;
+    bool HeldCompressed = false;
 };
 
 // Why a file was not compressed.
@@ -116,6 +120,10 @@ public:
     // limits how deep a walk goes; nullptr when it cannot be opened for reading. May be
     // called from several threads at once, also while this folder is being read.
     virtual std::unique_ptr<IFolder> OpenFolder(std::string_view name) = 0;
+    // Whether the data of the file `name` of this folder, as FileInformation described it
+    // in `info`, is held compressed (see IFileSystem::HeldCompressed). From the thread that
+    // reads the folder.
+    virtual bool HeldCompressed(std::string_view name, const TFileInformation& info) = 0;
     // The system attribute: the folder is the root of a mount of one of the kernel's own
     // pseudo file systems (proc, sysfs, devtmpfs and the like).
     virtual bool System() const = 0;

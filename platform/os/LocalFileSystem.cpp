@@ -213,13 +213,15 @@ bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info)
     info.Compressed = (stx.stx_attributes_mask & stx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
     info.Id = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
     info.VolumeKnown = info.OnBtrfs = false;
+    info.HeldKnown = info.HeldCompressed = false;
     return true;
 }
 
 bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& info) {
     // The compress flag tells how future writes are stored; the extents tell how the data
     // is. Only btrfs files pay for the look.
-    if (info.VolumeKnown && !info.OnBtrfs) {
+    // No data, no data extents: the flag keeps its meaning.
+    if ((info.VolumeKnown && !info.OnBtrfs) || info.Size == 0) {
         return info.Compressed;
     }
     return os::HeldCompressed(folderFd, name, info.Id, info.Compressed, info.VolumeKnown);
@@ -330,6 +332,14 @@ bool TLocalFolder::FileInformation(std::string_view name, TFileInformation& info
         info.OnBtrfs = volume_.Btrfs;
     }
     return true;
+}
+
+bool TLocalFolder::HeldCompressed(std::string_view name, const TFileInformation& info) {
+    if (name.empty()) {
+        return info.Compressed;
+    }
+    name_.assign(name);
+    return ReadHeldCompressed(fd_.Get(), name_.c_str(), info);
 }
 
 std::unique_ptr<IFolder> TLocalFileSystem::OpenFolder(const std::string& path) {

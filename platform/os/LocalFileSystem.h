@@ -36,6 +36,7 @@ public:
     bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) override;
     bool FileInformation(std::string_view name, TFileInformation& info) override;
     std::unique_ptr<IFolder> OpenFolder(std::string_view name) override;
+    bool HeldCompressed(std::string_view name, const TFileInformation& info) override;
     bool System() const override { return system_; }
     bool OnRotatingDisk() const override;
 

@@ -65,8 +65,10 @@ class OnBtrfs(unittest.TestCase):
         status, out, err = run("compress", self.tree.path())
         self.assertEqual(status, 0, err)
         self.assertNotIn(SUFFIX, err)
-        # The information box's report.
-        self.assertRegex(out, rb"^Compressed 3 files \(.*\)\. Free space on .* grew by .*\.\n$")
+        # The information box's report. Other tests share the volume, so its free space may
+        # move either way meanwhile.
+        self.assertRegex(out, rb"^Compressed 3 files \(.*\)\. Free space on \S+ "
+                              rb"(grew by .*|shrank by .*|did not grow)\.\n$")
         self.assertEqual(compressed_flags(self.tree), {"alpha": True, "beta": True, "gamma": True})
         # Nothing left to do: a second dry run lists no file.
         status, out, err = run("compress", "--dry-run", self.tree.path())

@@ -75,6 +75,12 @@ class Formats(unittest.TestCase):
         self.assertEqual([line.split(b"\t")[1] for line in lines[:-1]],
                          [os.fsencode(json.loads(j)["folder"]) for j in js.splitlines()])
 
+    def test_count_is_the_rows_list_would_print(self):
+        status, out, err = run("list", "--format", "count", self.tree.path(),
+                               self.tree.path(b"sub"))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, b"5 files, 0 compressed\n3 files, 0 compressed\n")
+
     def test_rows_do_not_depend_on_the_thread_count(self):
         outputs = {run("list", "-f", "json", "--threads", n, self.tree.path())[1] for n in
                    ("1", "8", "64")}

@@ -33,6 +33,10 @@ public:
         return fs_.OpenFolder(path_ + std::string(name) + "/");
     }
 
+    bool HeldCompressed(std::string_view name, const os::TFileInformation& info) override {
+        return fs_.HeldCompressed(path_ + std::string(name), info);
+    }
+
     bool System() const override { return fs_.system_.count(path_) != 0; }
     bool OnRotatingDisk() const override { return fs_.rotating_; }
 

@@ -22,6 +22,9 @@ public:
         fs_.Opening(path);
         return fs_.Wrap(path, folder_->OpenFolder(name));
     }
+    bool HeldCompressed(std::string_view name, const os::TFileInformation& info) override {
+        return folder_->HeldCompressed(name, info);
+    }
     bool System() const override { return folder_->System(); }
     bool OnRotatingDisk() const override { return folder_->OnRotatingDisk(); }
 
@@ -52,6 +55,10 @@ std::unique_ptr<os::IFolder> TSlowFileSystem::OpenFolder(const std::string& path
 
 bool TSlowFileSystem::FileInformation(const std::string& path, os::TFileInformation& info) {
     return local_.FileInformation(path, info);
+}
+
+bool TSlowFileSystem::HeldCompressed(const std::string& path, const os::TFileInformation& info) {
+    return local_.HeldCompressed(path, info);
 }
 
 os::TCompressResult TSlowFileSystem::CompressFile(const std::string& path,

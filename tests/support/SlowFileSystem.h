@@ -21,6 +21,7 @@ public:
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
+    bool HeldCompressed(const std::string& path, const os::TFileInformation& info) override;
     os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
 
     // The folders opened and the files asked to compress, in order.

@@ -6,6 +6,7 @@
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
+#include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 #include "tests/survey/InjectedFaults.h"
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <map>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -222,6 +225,64 @@ TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
         examined.push_back(std::string(f.Path) + std::string(f.Name));
     }).ExamineFile(deepest);
     EXPECT_EQ(examined, std::vector<std::string>{deepest});
+}
+
+// On btrfs the compressed attribute says how the data is held, read by whichever thread
+// reads the folder, relative to it: also below any path's reach.
+TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
+    const std::string volume = test::BtrfsDir();
+    if (volume.empty()) {
+        GTEST_SKIP() << "no btrfs loop volume (DORMAVIK_BTRFS_DIR unset)";
+    }
+    test::TTempTree tree(volume);
+    const std::string content = test::CompressibleText(256 * 1024);
+    // Flagged after its data was written: held as it is.
+    tree.File("flagged-late", content);
+    test::SyncFile(tree.Path("flagged-late"));
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL));
+    // Written compressed, then unflagged.
+    tree.File("unflagged");
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL));
+    tree.File("unflagged", content);
+    test::SyncFile(tree.Path("unflagged"));
+    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
+    tree.File("plain", content);
+    for (const char* name : {"flagged-late", "unflagged", "plain"}) {
+        tree.SetAccessTime(name, kOld);
+    }
+    // Below any path's reach, in folders whose new files are compressed.
+    ASSERT_TRUE(test::SetInodeFlags(tree.Root(), FS_COMPR_FL));
+    const std::string deepest = tree.DeepTree(25, kOld, content);
+    ASSERT_GT(deepest.size(), static_cast<std::size_t>(PATH_MAX));
+    {
+        // The deep files' data on disk, so that their extents say how it is held.
+        const int root = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::syncfs(root), 0);
+        ::close(root);
+    }
+    std::map<std::string, bool> held = {{tree.Path("flagged-late"), false},
+                                        {tree.Path("unflagged"), true},
+                                        {tree.Path("plain"), false}};
+    std::string folder = tree.Root();
+    for (int level = 0; level < 25; ++level) {
+        held[folder + "/file" + std::to_string(level)] = true;
+        folder += "/" + std::string(200, 'n');
+    }
+    ASSERT_EQ(held.count(deepest), 1u);
+    os::TLocalFileSystem fs;
+    const TScanResult one = Scan(fs, tree.Root(), 1);
+    ASSERT_EQ(one.Texts.size(), held.size());
+    for (const QStringList& row : one.Texts) {
+        const std::string path = (row[TFileList::colPath] + row[TFileList::colName]).toStdString();
+        SCOPED_TRACE(path);
+        ASSERT_EQ(held.count(path), 1u);
+        EXPECT_EQ(row[TFileList::colCompressed], held.at(path) ? "Compressed" : "");
+    }
+    for (int round = 0; round < 4; ++round) {
+        const TScanResult eight = Scan(fs, tree.Root(), 8);
+        ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
+        ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
+    }
 }
 
 TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {

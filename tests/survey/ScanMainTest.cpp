@@ -72,6 +72,11 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
     EXPECT_EQ(run.Out, "a\\\\b\\nc\t" + root + "sub/\t" + date + "\t\t\n" + "b\\tc\t" + root +
                            "\t" + date + "\t7\t\n" + "big\t" + root + "sub/\t" + date +
                            "\t1,234,567\t\n" + "Z-\xff\t" + root + "sub/\t" + date + "\t\t\n");
+    // The walk alone: the same files counted, no list.
+    const TRun walk = RunScan("--walk-only --threads 1 '" + tree.Root() + "'");
+    EXPECT_EQ(walk.Status, 0) << walk.Err;
+    EXPECT_EQ(walk.Out, "4 files, 0 compressed\n");
+    EXPECT_EQ(RunScan("--walk-only --compress '" + tree.Root() + "'").Status, 2);
 }
 
 TEST(ScanHarness, DayTextAndCompressionFailure) {
