@@ -15,24 +15,28 @@ TBufferedOutput::~TBufferedOutput() {
     Flush();
 }
 
-void TBufferedOutput::Escaped(std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text) {
     // Most texts hold none of the three; memchr tells that fastest.
     if (std::memchr(text.data(), '\\', text.size()) == nullptr &&
         std::memchr(text.data(), '\t', text.size()) == nullptr &&
         std::memchr(text.data(), '\n', text.size()) == nullptr) {
-        Raw(text);
+        out += text;
         return;
     }
     while (!text.empty()) {
         const auto special = std::find_if(
             text.begin(), text.end(), [](char c) { return c == '\\' || c == '\t' || c == '\n'; });
-        buffer_.append(text.begin(), special);
+        out.append(text.begin(), special);
         if (special == text.end()) {
             break;
         }
-        buffer_ += *special == '\\' ? "\\\\" : *special == '\t' ? "\\t" : "\\n";
+        out += *special == '\\' ? "\\\\" : *special == '\t' ? "\\t" : "\\n";
         text.remove_prefix(static_cast<std::size_t>(special - text.begin()) + 1);
     }
+}
+
+void TBufferedOutput::Escaped(std::string_view text) {
+    AppendEscaped(buffer_, text);
     Raw({});
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// Appends `text` to `out`, a backslash, tab or newline written as \\, \t, \n.
+void AppendEscaped(std::string& out, std::string_view text);
+
 class TBufferedOutput {
 public:
     explicit TBufferedOutput(std::FILE* file);

@@ -1,6 +1,7 @@
 #include "app/cli/RowFormat.h"
 
 #include "app/cli/TerminalText.h"
+#include "app/survey/WorkPool.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,26 +40,49 @@ QString OneLine(const QString& text) {
     return out;
 }
 
+// One row of the tsv form; a day's date text is made once per block.
+void AppendTsvRow(std::string& text, const TFileRow& row,
+                  std::unordered_map<vcl::TDayNumber, QByteArray>& dates) {
+    AppendEscaped(text, row.NameBytes());
+    text += '\t';
+    AppendEscaped(text, row.PathBytes());
+    text += '\t';
+    auto date = dates.find(row.LastAccessDay());
+    if (date == dates.end()) {
+        date = dates.emplace(row.LastAccessDay(), row.LastAccessed().toLocal8Bit()).first;
+    }
+    AppendEscaped(text, View(date->second));
+    text += '\t';
+    AppendEscaped(text, View(row.Size().toLocal8Bit()));
+    text += '\t';
+    AppendEscaped(text, View(row.Compressed().toLocal8Bit()));
+    text += '\n';
+}
+
+// Making the texts of a million rows takes longer than the walk that found them, so blocks
+// of rows are made on the survey's pool, a wave at a time, and written in list order.
 void WriteTsv(const TFileList& list, TBufferedOutput& out) {
-    // Many files share a day; its text is made once.
-    std::unordered_map<vcl::TDayNumber, QByteArray> dateTexts;
-    const int rows = list.RowCount();
-    for (int i = 0; i < rows; ++i) {
-        const TFileRow& row = list.Row(i);
-        out.Escaped(row.NameBytes());
-        out.Raw("\t");
-        out.Escaped(row.PathBytes());
-        out.Raw("\t");
-        auto date = dateTexts.find(row.LastAccessDay());
-        if (date == dateTexts.end()) {
-            date = dateTexts.emplace(row.LastAccessDay(), row.LastAccessed().toLocal8Bit()).first;
+    // Sorted here, before the pool's threads read the rows.
+    const std::size_t rows = static_cast<std::size_t>(list.RowCount());
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (rows + kBlock - 1) / kBlock;
+    TWorkPool pool;
+    const std::size_t wave = std::size_t{pool.Threads()} * 4;
+    std::vector<std::string> texts(std::min(blocks, wave));
+    for (std::size_t first = 0; first < blocks; first += wave) {
+        const std::size_t count = std::min(wave, blocks - first);
+        pool.Run(count, [&](std::size_t k) {
+            std::unordered_map<vcl::TDayNumber, QByteArray> dates;
+            std::string& text = texts[k];
+            text.clear();
+            const std::size_t end = std::min(rows, (first + k + 1) * kBlock);
+            for (std::size_t i = (first + k) * kBlock; i < end; ++i) {
+                AppendTsvRow(text, list.Row(static_cast<int>(i)), dates);
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            out.Raw(texts[k]);
         }
-        out.Escaped(View(date->second));
-        out.Raw("\t");
-        out.Escaped(row.Size());
-        out.Raw("\t");
-        out.Escaped(row.Compressed());
-        out.Raw("\n");
     }
 }
 
