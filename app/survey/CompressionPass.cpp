@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <utility>
 #include <vector>
 
 os::TCompressResult TLocalCompressionTarget::Check(const std::string& path,
@@ -117,6 +118,11 @@ private:
 
 } // namespace
 
+bool RowNeedsCompression(const TFileRow& row) {
+    // The decision reads the row's text, as the user saw it after the scan.
+    return row.Compressed().isEmpty();
+}
+
 TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& target,
                                  const TCompressionOptions& options) {
     TCompressionOutcome outcome;
@@ -127,8 +133,7 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     const int count = rows.RowCount();
     for (int i = 0; i < count; ++i) {
         const TFileRow& row = rows.Row(i);
-        // The decision reads the row's text, as the user saw it after the scan.
-        if (!row.Compressed().isEmpty()) {
+        if (!RowNeedsCompression(row)) {
             ++report.AlreadyFiles;
             report.AlreadyBytes += row.SizeInBytes();
             continue;
@@ -146,6 +151,8 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     // Every file is checked, in list order, before any is rewritten, so that the first
     // refusal is found before anything after it is touched.
     std::size_t planned = candidates.size();
+    // Going on past refusals: each with the place of its file among the candidates.
+    std::vector<std::pair<std::size_t, TCompressionFailure>> refused;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& c = candidates[i];
         if (progress != nullptr) {
@@ -153,10 +160,29 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
         }
         const os::TCompressResult checked = target.Check(c.Path, c.Scanned());
         if (!checked.Ok()) {
+            if (options.KeepGoing) {
+                refused.emplace_back(i, TCompressionFailure{c.Path, checked});
+                continue;
+            }
             outcome.Failure = TCompressionFailure{c.Path, checked};
             planned = i;
             break;
         }
+    }
+    // Only the files that passed the check are rewritten; placeOf maps them back.
+    std::vector<std::size_t> placeOf;
+    if (!refused.empty()) {
+        std::vector<Candidate> passed;
+        for (std::size_t i = 0, r = 0; i < candidates.size(); ++i) {
+            if (r < refused.size() && refused[r].first == i) {
+                ++r;
+                continue;
+            }
+            passed.push_back(std::move(candidates[i]));
+            placeOf.push_back(i);
+        }
+        candidates.swap(passed);
+        planned = candidates.size();
     }
     report.PlannedFiles = planned;
 
@@ -189,7 +215,9 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
             states[i] = RewriteState::sRewritten;
         } else {
             states[i] = RewriteState::sFailed;
-            stop.store(true, std::memory_order_relaxed);
+            if (!options.KeepGoing) {
+                stop.store(true, std::memory_order_relaxed);
+            }
         }
         if (progress != nullptr) {
             progress->BytesDone.fetch_add(c.Row->SizeInBytes());
@@ -205,15 +233,29 @@ TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& targ
     }
 
     for (std::size_t i = 0; i < planned; ++i) {
-        if (states[i] == RewriteState::sFailed) {
-            // The first failed rewrite in list order comes before any refusal found later.
-            outcome.Failure = TCompressionFailure{candidates[i].Path, results[i]};
-            break;
+        if (states[i] != RewriteState::sFailed) {
+            continue;
         }
+        if (options.KeepGoing) {
+            refused.emplace_back(placeOf.empty() ? i : placeOf[i],
+                                 TCompressionFailure{candidates[i].Path, results[i]});
+            continue;
+        }
+        // The first failed rewrite in list order comes before any refusal found later.
+        outcome.Failure = TCompressionFailure{candidates[i].Path, results[i]};
+        break;
     }
     report.Cancelled =
-        !outcome.Failure && progress != nullptr && progress->Cancelled() &&
+        (options.KeepGoing || !outcome.Failure) && progress != nullptr && progress->Cancelled() &&
         std::find(states.begin(), states.end(), RewriteState::sNotStarted) != states.end();
+    if (!refused.empty()) {
+        std::stable_sort(refused.begin(), refused.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [place, failure] : refused) {
+            outcome.Refusals.push_back(std::move(failure));
+        }
+        outcome.Failure = outcome.Refusals.front();
+    }
 
     // One sync per file system makes the rewrites final; only then do the extents and the
     // free space say what the rewrite did.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the pass needs of the file system, one file or one volume at a time. The methods on
 // files may be called from several threads at once.
@@ -63,12 +64,17 @@ struct TCompressionOptions {
     TSurveyProgress* Progress = nullptr;
     // Where the rewrites run; empty runs them one after another on the calling thread.
     TParallelFor ParallelFor;
+    // A refusal or a failed rewrite does not end the pass: the file is left out and the
+    // others go on (the command line's --keep-going).
+    bool KeepGoing = false;
 };
 
 struct TCompressionOutcome {
     // The first file in list order that was refused or failed; none when the pass ended
     // without one.
     std::optional<TCompressionFailure> Failure;
+    // With KeepGoing, every file refused or failed, in list order (Failure is the first).
+    std::vector<TCompressionFailure> Refusals;
     TCompressionReport Report;
 
     // Something was asked of the file system: there is a report to show.
@@ -76,6 +82,9 @@ struct TCompressionOutcome {
     // The warning's detail line: the reason, then what was done before it.
     QString FailureDetail(const vcl::TFormatSettings& fs = vcl::FormatSettings) const;
 };
+
+// Whether the pass asks for this row: its Compressed text, as the user saw it, is empty.
+bool RowNeedsCompression(const TFileRow& row);
 
 // Goes through the rows in list order and asks for each row whose Compressed text is
 // empty. First every such file is checked in list order, and the first that would be

@@ -9,6 +9,7 @@
 #include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -479,6 +480,39 @@ TEST(CompressionPassRows, CancelStopsAfterTheFilesBeingRewritten) {
     EXPECT_EQ(outcome.Report.Text(kUsSettings),
               "Stopped after 2 of 6 files. Compressed 2 files (2.0 KB). Free space on /data grew "
               "by 1.5 KB.");
+}
+
+// Going on past refusals: refused and failed files are left out, every other file is
+// rewritten, and all of them come back in list order, on one thread or several.
+TEST(CompressionPassRows, KeepGoingRewritesAroundRefusalsAndFailures) {
+    for (const unsigned threads : {1u, 4u}) {
+        FakeTarget target;
+        TFileList list(kUs);
+        Rows(list, 7);
+        target.RefuseCheck = {"/d/b", "/d/f"};
+        target.FailRewrite = {"/d/d"};
+        target.Delay["/d/d"] = std::chrono::milliseconds(50);
+        TWorkPool pool(threads);
+        TCompressionOptions options;
+        if (threads > 1) {
+            options.ParallelFor = OnPool(pool);
+        }
+        options.KeepGoing = true;
+        const TCompressionOutcome outcome = CompressRows(list, target, options);
+        std::vector<std::string> refused;
+        for (const TCompressionFailure& failure : outcome.Refusals) {
+            refused.push_back(failure.FullPath);
+        }
+        EXPECT_EQ(refused, (std::vector<std::string>{"/d/b", "/d/d", "/d/f"})) << threads;
+        ASSERT_TRUE(outcome.Failure);
+        EXPECT_EQ(outcome.Failure->FullPath, "/d/b");
+        EXPECT_EQ(outcome.Refusals[1].Reason.Error, ENOSPC);
+        std::sort(target.Asked.begin(), target.Asked.end());
+        EXPECT_EQ(target.Asked, (std::vector<std::string>{"/d/a", "/d/c", "/d/d", "/d/e", "/d/g"}))
+            << threads;
+        EXPECT_EQ(outcome.Report.PlannedFiles, 5u);
+        EXPECT_EQ(outcome.Report.CompressedFiles, 4u);
+    }
 }
 
 } // namespace

@@ -72,6 +72,11 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
     EXPECT_EQ(run.Out, "a\\\\b\\nc\t" + root + "sub/\t" + date + "\t\t\n" + "b\\tc\t" + root +
                            "\t" + date + "\t7\t\n" + "big\t" + root + "sub/\t" + date +
                            "\t1,234,567\t\n" + "Z-\xff\t" + root + "sub/\t" + date + "\t\t\n");
+    // The walk alone: the same files counted, no list.
+    const TRun walk = RunScan("--walk-only --threads 1 '" + tree.Root() + "'");
+    EXPECT_EQ(walk.Status, 0) << walk.Err;
+    EXPECT_EQ(walk.Out, "4 files, 0 compressed\n");
+    EXPECT_EQ(RunScan("--walk-only --compress '" + tree.Root() + "'").Status, 2);
 }
 
 TEST(ScanHarness, DayTextAndCompressionFailure) {
@@ -81,24 +86,32 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
     }
     test::TTempTree tree(volume);
     tree.File("only", "x");
-    // Ten days old: listed with a day count of 2, not with "1,5", which reads as 15.
+    // Ten days old: listed with a day count of 2; "1,5" is no number of days here.
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     tree.SetAccessTime("only", now - 10 * 86400);
     const std::string root = "'" + tree.Root() + "'";
     EXPECT_NE(RunScan("--days 2 " + root).Out, "");
-    EXPECT_EQ(RunScan("--days 1,5 " + root).Out, "");
+    const TRun loose = RunScan("--days 1,5 " + root);
+    EXPECT_EQ(loose.Status, 2);
+    EXPECT_EQ(loose.Out, "");
 
     const TRun pass = RunScan("--days 0 --compress " + root);
     EXPECT_EQ(pass.Status, 1);
+    // The warning and its reason on standard error; the report of what was done on standard
+    // output.
     EXPECT_EQ(pass.Err, tree.Path("only") +
                             " Could Not Be Compressed.\nThe file system does not compress files "
-                            "(only btrfs does). No file was compressed before it.\n");
+                            "(only btrfs does).\n");
+    EXPECT_EQ(pass.Out, "Compressed 0 files (0 bytes).\n");
 }
 
 TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
-    for (const std::string arguments : {"", "--days", "--frobnicate /", "a b"}) {
+    for (const std::string arguments : {"", "--days", "--frobnicate /", "--threads 0 /"}) {
         EXPECT_EQ(RunScan(arguments).Status, 2) << arguments;
     }
+    // It is the command line: several folders are allowed, and one that cannot be read
+    // stops it before any work.
+    EXPECT_EQ(RunScan("/nonexistent-a /nonexistent-b").Status, 3);
 }
 
 } // namespace

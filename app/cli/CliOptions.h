@@ -1,0 +1,39 @@
+// What the command line asks for.
+#pragma once
+
+#include "app/cli/RowFormat.h"
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+enum class TCliCommand { List, Compress };
+
+inline constexpr unsigned kMaxThreads = 64;
+
+struct TCliOptions {
+    TCliCommand Command = TCliCommand::List;
+    long double Days = 120;
+    unsigned Threads = 0; // 0: the survey's own choice
+    TRowFormat Format = TRowFormat::Text;
+    bool DryRun = false;
+    bool KeepGoing = false;
+    std::vector<std::string> Folders; // bytes, exactly as given
+};
+
+struct TCliRequest {
+    enum TKind { kRun, kHelp, kVersion, kUsageError };
+    TKind Kind = kUsageError;
+    TCliOptions Options;
+    // The error for kUsageError, the help text for kHelp; in the locale's encoding.
+    QByteArray Text;
+};
+
+// `arguments` are the program's arguments, the program name first, each decoded as
+// Latin-1 so that every byte comes back unchanged (folders are bytes, not text).
+TCliRequest ParseCliArguments(const QStringList& arguments);
+
+// The day count, read strictly: an optional sign and digits with at most one decimal
+// separator (the locale's or "."), nothing else. False for any other text.
+bool ReadDayCount(const QString& text, long double& days);
