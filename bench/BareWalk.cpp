@@ -6,6 +6,8 @@
 // sorting, no texts, no order. With N threads (default 1) they share one stack of open
 // folders. Prints how many files were last accessed more than DAYS (default 120) whole
 // days ago.
+#include "FolderEntries.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -88,29 +90,9 @@ private:
 
     void Folder(int fd, char* buffer, unsigned long long& files, unsigned long long& old,
                 std::vector<int>& found) {
-        for (;;) {
-            const ssize_t got = ::getdents64(fd, buffer, kBufferSize);
-            if (got <= 0) {
-                break;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const char* record = buffer + at;
-                unsigned short length = 0;
-                unsigned char type = 0;
-                std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
-                std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
-                const char* name = record + offsetof(struct dirent64, d_name);
-                at += length;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-                    continue;
-                }
-                if (type == DT_DIR) {
-                    const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                    if (sub >= 0) {
-                        found.push_back(sub);
-                    }
-                    continue;
-                }
+        bench::ReadEntries(
+            fd, buffer, kBufferSize, [&](int sub) { found.push_back(sub); },
+            [&](const char* name) {
                 struct statx stx {};
                 if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
                     ++files;
@@ -118,8 +100,7 @@ private:
                         ++old;
                     }
                 }
-            }
-        }
+            });
     }
 
     const long long cutoff_;

@@ -8,6 +8,7 @@
 // QThreadPool (one shared queue, ordered by a priority: one that rises with every spawn,
 // so the newest job goes first there too, or the folder's depth). Prints the median of
 // ROUNDS walks for each, and of the same walk on the survey's own pool.
+#include "FolderEntries.h"
 #include "app/survey/WorkPool.h"
 
 #include <QThreadPool>
@@ -43,35 +44,12 @@ struct TCounts {
 template <typename Spawn> void ReadFolder(int fd, TCounts& counts, Spawn&& spawn) {
     thread_local std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBufferSize);
     unsigned long long files = 0;
-    for (;;) {
-        const ssize_t got = ::getdents64(fd, buffer.get(), kBufferSize);
-        if (got <= 0) {
-            break;
+    bench::ReadEntries(fd, buffer.get(), kBufferSize, spawn, [&](const char* name) {
+        struct statx stx {};
+        if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
+            ++files;
         }
-        for (ssize_t at = 0; at < got;) {
-            const char* record = buffer.get() + at;
-            unsigned short length = 0;
-            unsigned char type = 0;
-            std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
-            std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
-            const char* name = record + offsetof(struct dirent64, d_name);
-            at += length;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-                continue;
-            }
-            if (type == DT_DIR) {
-                const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (sub >= 0) {
-                    spawn(sub);
-                }
-                continue;
-            }
-            struct statx stx {};
-            if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
-                ++files;
-            }
-        }
-    }
+    });
     ::close(fd);
     counts.Files += files;
     ++counts.Folders;

@@ -3,11 +3,10 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/xvfb/RealWindow.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,12 +31,7 @@ protected:
         form_.reset();
         app_.reset();
     }
-    void ShowActive() {
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-        form_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
-    }
+    void ShowActive() { test::ShowActive(*form_); }
     TButton* Button(const QString& caption, int left, int* clicks) {
         auto* b = new TButton(form_.get());
         b->SetParent(form_.get());
@@ -48,16 +42,10 @@ protected:
     }
     // Presses a key through the X server with the event loop going.
     void Key(const QString& key) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
-        ASSERT_TRUE(p.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.waitForFinished(5)) {
-            QCoreApplication::processEvents();
-            ASSERT_LT(clock.elapsed(), 10000) << "xdotool did not finish";
-        }
-        ASSERT_EQ(p.exitCode(), 0);
+        const test::TXdotoolRun run = test::RunXdotool({QStringLiteral("key"), key});
+        ASSERT_TRUE(run.Started);
+        ASSERT_TRUE(run.Finished) << "xdotool did not finish";
+        ASSERT_EQ(run.ExitCode, 0);
         QTest::qWait(100);
     }
 

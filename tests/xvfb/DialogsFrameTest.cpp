@@ -12,9 +12,9 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "tests/xvfb/OpenboxSession.h"
+#include "tests/xvfb/RealWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -32,27 +32,16 @@ using namespace vcl;
 
 // Runs xdotool with the event loop going, so the windows see the events as they come.
 bool Xdo(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted()) {
+    const test::TXdotoolRun run = test::RunXdotool(args);
+    if (!run.Finished) {
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (!p.waitForFinished(5)) {
-        QCoreApplication::processEvents();
-        if (clock.elapsed() > 10000) {
-            p.kill();
-            p.waitForFinished();
-            return false;
-        }
-    }
     QTest::qWait(50);
-    return p.exitCode() == 0;
+    return run.ExitCode == 0;
 }
 
 QStringList At(const QPoint& p) {
-    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    return test::MouseAt(p);
 }
 
 // The colour the X server shows at a point of the form (window coordinates).

@@ -5,11 +5,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SystemMetrics.h"
 #include "platform/vcl/WindowManager.h"
+#include "tests/xvfb/RealWindow.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,25 +45,13 @@ protected:
 
     // Runs xdotool with the event loop going, so the form sees the events as they come.
     void Xdo(const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(p.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.waitForFinished(5)) {
-            QCoreApplication::processEvents();
-            if (clock.elapsed() > 10000) {
-                p.kill();
-                p.waitForFinished();
-                FAIL() << "xdotool did not finish: " << args.join(' ').toStdString();
-            }
-        }
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const test::TXdotoolRun run = test::RunXdotool(args);
+        ASSERT_TRUE(run.Started);
+        ASSERT_TRUE(run.Finished) << "xdotool did not finish: " << args.join(' ').toStdString();
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
         QTest::qWait(50);
     }
-    static QStringList At(const QPoint& p) {
-        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-    }
+    static QStringList At(const QPoint& p) { return test::MouseAt(p); }
     void Click(const QPoint& p) { Xdo(At(p) + QStringList{"click", "1"}); }
     void Drag(const QPoint& from, const QPoint& to) {
         const QPoint mid = (from + to) / 2;

@@ -1,53 +1,18 @@
 // The program worked by assistive technology: the real executable on the X server, and a
 // real AT-SPI client (main_atspi_client.py) that types the folder, starts the search with
 // the Search button or from the menu bar, and reads back the window.
-#include "app/core/TextRules.h"
-#include "platform/rtl/SysUtils.h"
-#include "tests/support/TempTree.h"
+#include "tests/xvfb/ProgramUnderTest.h"
 
 #include <QProcess>
 #include <QStringList>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
-
-class MainAccessibilityTest : public ::testing::Test {
+class MainAccessibilityTest : public test::TProgramUnderTest {
 protected:
-    void SetUp() override {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains("DISPLAY") || !env.contains("DBUS_SESSION_BUS_ADDRESS")) {
-            GTEST_SKIP() << "needs an X server and a D-Bus session (scripts/with-display)";
-        }
-        env.insert("HOME", QString::fromStdString(home_.Root()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path(".config")));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        // Qt's AT-SPI bridge answers even when no screen reader has asked for it.
-        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        program_.setProcessEnvironment(env);
-        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    void TearDown() override {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-    }
-
-    void Aged(const std::string& relative, std::int64_t secondsAgo, std::string_view content) {
-        tree_.File(relative, content);
-        tree_.SetAccessTime(relative, now_ - secondsAgo);
-    }
-    QString Day(std::int64_t secondsAgo) const {
-        vcl::TFormatSettings fs = vcl::FormatSettings;
-        ForceNumericShortDate(fs);
-        return vcl::DateToStr((now_ - secondsAgo) / kDay + 25569, fs);
-    }
-
     // Starts the program on a tree with two stale files and a new one, lets the client
     // search it (how: "button" or "menu") and returns what the client read, by kind.
     std::map<QString, std::vector<QStringList>> SearchThroughTheClient(const QString& how) {
@@ -85,11 +50,6 @@ protected:
         return {{"0", "alpha.txt", QString::fromStdString(root + "docs/"), Day(200 * kDay), "", ""},
                 {"1", "zeta.txt", QString::fromStdString(root), Day(400 * kDay), "3", ""}};
     }
-
-    test::TTempTree home_;
-    test::TTempTree tree_;
-    QProcess program_;
-    std::int64_t now_ = std::time(nullptr);
 };
 
 TEST_F(MainAccessibilityTest, AClientSearchesAndReadsTheRows) {

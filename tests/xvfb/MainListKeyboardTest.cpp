@@ -1,55 +1,16 @@
 // The program's file list worked by the keyboard under a screen reader: the real
 // executable, real key presses through the X server, and a real AT-SPI client
 // (list_atspi_client.py) that reports the focused cell after each key.
-#include "app/core/TextRules.h"
-#include "platform/rtl/SysUtils.h"
-#include "tests/support/TempTree.h"
+#include "tests/xvfb/ProgramUnderTest.h"
 
 #include <QProcess>
 #include <QStringList>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
-
-class MainListKeyboardTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains("DISPLAY") || !env.contains("DBUS_SESSION_BUS_ADDRESS")) {
-            GTEST_SKIP() << "needs an X server and a D-Bus session (scripts/with-display)";
-        }
-        env.insert("HOME", QString::fromStdString(home_.Root()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path(".config")));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        program_.setProcessEnvironment(env);
-        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    void TearDown() override {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-    }
-    void Aged(const std::string& relative, std::int64_t secondsAgo, std::string_view content) {
-        tree_.File(relative, content);
-        tree_.SetAccessTime(relative, now_ - secondsAgo);
-    }
-    QString Day(std::int64_t secondsAgo) const {
-        vcl::TFormatSettings fs = vcl::FormatSettings;
-        ForceNumericShortDate(fs);
-        return vcl::DateToStr((now_ - secondsAgo) / kDay + 25569, fs);
-    }
-
-    test::TTempTree home_;
-    test::TTempTree tree_;
-    QProcess program_;
-    std::int64_t now_ = std::time(nullptr);
-};
+class MainListKeyboardTest : public test::TProgramUnderTest {};
 
 TEST_F(MainListKeyboardTest, HomeAndEndGoToRowsAndTheWholeRowIsHeard) {
     Aged("alpha.txt", 200 * kDay, "12");

@@ -5,10 +5,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SystemMetrics.h"
+#include "tests/xvfb/RealWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -38,10 +38,7 @@ protected:
         TMenuItem* help = Item(&menu->Items(), "&Help");
         Item(help, "&About...");
         form_->SetMenu(menu);
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-        form_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
+        ASSERT_NO_FATAL_FAILURE(test::ShowActive(*form_));
     }
     void TearDown() override {
         form_.reset();
@@ -65,11 +62,10 @@ protected:
             }
         });
         stuck.start(3000 + 250 * static_cast<int>(keys.size()));
-        QProcess xdotool;
-        xdotool.start("xdotool", QStringList{"key", "--delay", "250"} + keys);
-        ASSERT_TRUE(xdotool.waitForStarted());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 15000));
+        const test::TXdotoolRun run =
+            test::RunXdotool(QStringList{"key", "--delay", "250"} + keys, 15000);
+        ASSERT_TRUE(run.Started);
+        ASSERT_TRUE(run.Finished);
         QTest::qWait(300);
     }
     QColor BarItemColour(int index) const {

@@ -4,10 +4,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StatusBar.h"
 #include "platform/vcl/WindowManager.h"
+#include "tests/xvfb/RealWindow.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QTest>
@@ -33,10 +32,7 @@ protected:
         form_->SetBounds(100, 100, 400, 300);
         bar_ = new TStatusBar(form_.get());
         bar_->SetParent(form_.get());
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-        form_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
+        ASSERT_NO_FATAL_FAILURE(test::ShowActive(*form_));
     }
     void TearDown() override {
         form_.reset();
@@ -52,19 +48,12 @@ protected:
         const QPoint from =
             bar_->Widget()->mapToGlobal(QPoint(bar_->Width() - 4, bar_->Height() - 4));
         const QPoint to = from + QPoint(dx, dy);
-        auto at = [](const QPoint& p) {
-            return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
-        };
-        QProcess p;
-        p.start("xdotool", at(from) + QStringList{"mousedown", "1"} + at(from + QPoint(2, 2)) +
-                               at((from + to) / 2) + at(to) + QStringList{"mouseup", "1"});
-        ASSERT_TRUE(p.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.waitForFinished(5)) {
-            QCoreApplication::processEvents();
-            ASSERT_LT(clock.elapsed(), 10000) << "xdotool did not finish";
-        }
+        using test::MouseAt;
+        const test::TXdotoolRun run = test::RunXdotool(
+            MouseAt(from) + QStringList{"mousedown", "1"} + MouseAt(from + QPoint(2, 2)) +
+            MouseAt((from + to) / 2) + MouseAt(to) + QStringList{"mouseup", "1"});
+        ASSERT_TRUE(run.Started);
+        ASSERT_TRUE(run.Finished) << "xdotool did not finish";
         QTest::qWait(200);
     }
 

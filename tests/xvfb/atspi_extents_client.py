@@ -12,35 +12,16 @@ separated by tabs, in screen coordinates:
 Exits 2 when the program cannot be found in time.
 """
 
+import os
 import sys
 import time
 
 import pyatspi
 
-
-def find_app(pid, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.2)
-    return None
-
-
-def walk(acc, depth=0):
-    yield acc
-    if depth > 12:
-        return
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
+# The shared module sits beside this script; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_common import find_app, walk  # noqa: E402
 
 
 def extents(acc):
@@ -60,7 +41,7 @@ def main():
     end = time.time() + 30
     items = []
     while time.time() < end:
-        items = list(walk(app))
+        items = list(walk(app, into_tables=True))
         if any(a.getRole() == pyatspi.ROLE_LABEL for a in items):
             break
         time.sleep(0.2)

@@ -15,43 +15,17 @@ server with xdotool), prints the focused cell, fields separated by tabs:
 Exits 2 when the program or one of its controls cannot be found in time.
 """
 
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
 
-
-def find_app(pid, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.2)
-    return None
-
-
-def walk(acc, depth=0):
-    yield acc
-    if depth > 12 or acc.getRole() == pyatspi.ROLE_TABLE:
-        return
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def one(items, role, name=None):
-    for a in items:
-        if a.getRole() == role and (name is None or a.name == name):
-            return a
-    return None
+# The shared module sits beside this script; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_common import search_controls, wait_for_rows  # noqa: E402
 
 
 def focused_cell(grid):
@@ -72,23 +46,14 @@ def report(key, grid):
 
 def main():
     pid, folder, rows, keys = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4:]
-    app = find_app(pid, 30)
-    if app is None:
-        print("no application of that process on the accessibility bus", file=sys.stderr)
+    controls = search_controls(pid)
+    if controls is None:
         return 2
-    items = list(walk(app))
-    field = one(items, pyatspi.ROLE_TEXT, "Search From")
-    search = one(items, pyatspi.ROLE_PUSH_BUTTON, "Search")
-    table = one(items, pyatspi.ROLE_TABLE)
-    if field is None or search is None or table is None:
-        print("the folder field, the Search button or the list is missing", file=sys.stderr)
-        return 2
+    _, field, search, table = controls
     field.queryEditableText().setTextContents(folder)
     search.queryAction().doAction(0)
     grid = table.queryTable()
-    end = time.time() + 30
-    while grid.nRows != rows and time.time() < end:
-        time.sleep(0.2)
+    wait_for_rows(grid, rows)
     # The list takes the focus as a click on its header would leave it: by the keyboard,
     # Tab from the last button of the window.
     end = time.time() + 10
