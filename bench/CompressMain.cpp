@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     os::TLocalFileSystem fileSystem;
     os::TLocalClock clock;
-    TFileList list;
+    TFileList list(vcl::CollationLocale());
     {
         TFileList::TUpdate update(list);
         // A negative day count lists every file, whenever it was last read.

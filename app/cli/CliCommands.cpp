@@ -105,7 +105,7 @@ int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& cl
             }
             continue;
         }
-        TFileList list;
+        TFileList list(vcl::CollationLocale());
         Survey(folder, options, fileSystem, clock, progress, list, toldMounts, err);
         // The rows found until a cancel are printed too.
         WriteRows(list, options.Format, output);
@@ -126,7 +126,7 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
     std::vector<std::unique_ptr<TFileList>> lists;
     std::set<std::string> toldMounts;
     for (const std::string& folder : options.Folders) {
-        lists.push_back(std::make_unique<TFileList>());
+        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
         Survey(folder, options, fileSystem, clock, progress, *lists.back(), toldMounts, err);
         if (progress.Cancelled()) {
             Complain(err, "stopped during the search; nothing was compressed");

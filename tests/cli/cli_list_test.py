@@ -12,7 +12,7 @@ import time
 import unittest
 
 import clitest
-from clitest import Tree, run
+from clitest import CLI, ENV, LOCALE, Tree, run
 
 NON_UTF8 = b"Z-\xff\xfe.bin"
 
@@ -85,6 +85,22 @@ class Formats(unittest.TestCase):
         outputs = {run("list", "-f", "json", "--threads", n, self.tree.path())[1] for n in
                    ("1", "8", "64")}
         self.assertEqual(len(outputs), 1)
+
+    def test_names_follow_lc_collate_as_in_the_window(self):
+        tree = Tree()
+        try:
+            for name in ("b", "B", "a", "A"):
+                tree.file(name)
+            env = dict(ENV, LANG="C.UTF-8", LC_COLLATE=LOCALE)
+            del env["LC_ALL"]
+            done = subprocess.run([CLI, "list", "-f", "tsv", tree.path()], env=env,
+                                  capture_output=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            names = [line.split(b"\t")[0] for line in done.stdout.splitlines()]
+            # The locale's order, not the code units' (A B a b).
+            self.assertEqual(names, [b"a", b"A", b"b", b"B"])
+        finally:
+            tree.close()
 
     def test_text_is_aligned_columns_under_captions(self):
         status, out, err = run("list", self.tree.path())
