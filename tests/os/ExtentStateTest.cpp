@@ -76,21 +76,10 @@ TEST(HeldCompressed, ReadsTheExtentsNotTheFlag) {
     REQUIRE_BTRFS(volume);
     test::TTempTree tree(volume);
     const std::string content = test::CompressibleText(kMiB);
-    // Flagged after its data was written: the data is still stored as it is.
-    tree.File("flagged-late", content);
-    test::SyncFile(tree.Path("flagged-late"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL));
-    // Written compressed, then unflagged, as a compress=zstd mount leaves files.
-    tree.File("unflagged");
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL));
-    tree.File("unflagged", content);
-    test::SyncFile(tree.Path("unflagged"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
+    ASSERT_TRUE(test::MakeHeldStateFiles(tree, content));
     // No data extents: the flag keeps its meaning.
     tree.File("empty-flagged");
     ASSERT_TRUE(test::SetInodeFlags(tree.Path("empty-flagged"), FS_COMPR_FL));
-    tree.File("plain", content);
-    test::SyncFile(tree.Path("plain"));
 
     const struct {
         const char* Name;

@@ -1,5 +1,8 @@
 #include "tests/support/BtrfsVolume.h"
 
+#include "tests/support/FileProbe.h"
+#include "tests/support/TempTree.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -156,6 +159,26 @@ void DropCachedData(const std::string& path) {
     ::fsync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+}
+
+bool MakeHeldStateFiles(TTempTree& tree, const std::string& content) {
+    tree.File("flagged-late", content);
+    SyncFile(tree.Path("flagged-late"));
+    if (!SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL)) {
+        return false;
+    }
+    tree.File("unflagged");
+    if (!SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL)) {
+        return false;
+    }
+    tree.File("unflagged", content);
+    SyncFile(tree.Path("unflagged"));
+    if (!SetInodeFlags(tree.Path("unflagged"), 0)) {
+        return false;
+    }
+    tree.File("plain", content);
+    SyncFile(tree.Path("plain"));
+    return true;
 }
 
 } // namespace test

@@ -72,6 +72,12 @@ struct TCompsize {
 };
 TCompsize Compsize(const std::string& path);
 
+class TTempTree;
+// Three files of `tree` on btrfs, each holding `content`: "flagged-late" (flagged after its
+// data was written, so held as it is), "unflagged" (written compressed, then unflagged, as
+// a compress=zstd mount leaves files) and "plain". False when a flag could not be set.
+bool MakeHeldStateFiles(TTempTree& tree, const std::string& content);
+
 // Writes the file's data and drops it from the page cache, so the next read comes from disk.
 void DropCachedData(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
+#include "tests/support/BtrfsVolume.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
 #include "tests/support/FileProbe.h"
@@ -236,17 +237,7 @@ TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
     }
     test::TTempTree tree(volume);
     const std::string content = test::CompressibleText(256 * 1024);
-    // Flagged after its data was written: held as it is.
-    tree.File("flagged-late", content);
-    test::SyncFile(tree.Path("flagged-late"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("flagged-late"), FS_COMPR_FL));
-    // Written compressed, then unflagged.
-    tree.File("unflagged");
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), FS_COMPR_FL));
-    tree.File("unflagged", content);
-    test::SyncFile(tree.Path("unflagged"));
-    ASSERT_TRUE(test::SetInodeFlags(tree.Path("unflagged"), 0));
-    tree.File("plain", content);
+    ASSERT_TRUE(test::MakeHeldStateFiles(tree, content));
     for (const char* name : {"flagged-late", "unflagged", "plain"}) {
         tree.SetAccessTime(name, kOld);
     }
