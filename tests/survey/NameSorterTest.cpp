@@ -12,6 +12,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -105,6 +106,9 @@ int TaskCount() {
 
 TEST(NameSorter, StopsCleanlyWithWorkLeft) {
     const std::vector<std::string> names = RandomNames(20000, 13);
+    // A sanitizer starts a helper thread of its own at the first thread it sees: let that
+    // happen before counting.
+    std::thread([] {}).join();
     const int before = TaskCount();
     const int started = test::ThreadsStarted();
     {
