@@ -4,6 +4,7 @@
 #include "app/FunctionLib.h"
 #include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
+#include "app/survey/CompressionRecord.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyProgress.h"
@@ -11,6 +12,7 @@
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
+#include "platform/os/LocalCompressionTarget.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/os/MountFlags.h"
 #include "platform/vcl/Application.h"
@@ -92,35 +94,12 @@ private:
     QString hint_;
 };
 
-// The pass's requests: checks, extents and volumes from the machine, each rewrite through
-// the window's CompressFile, so that the file system the window was given sees them.
-class FormCompressionTarget final : public ICompressionTarget {
-public:
-    explicit FormCompressionTarget(TfrmMain& form) : form_(form) {}
-    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
-        return local_.Check(path, scanned);
-    }
-    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
-        return form_.CompressFile(path, scanned);
-    }
-    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
-        return local_.HeldCompressed(path, scanned);
-    }
-    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
-        return local_.VolumeSpace(path, space);
-    }
-    bool Sync(const std::string& mountPoint) override { return local_.Sync(mountPoint); }
-
-private:
-    TfrmMain& form_;
-    TLocalCompressionTarget local_;
-};
-
 } // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner)
     : TZelForm(AOwner), fileSystem_(std::make_unique<os::TLocalFileSystem>()),
-      clock_(std::make_unique<os::TLocalClock>()) {}
+      clock_(std::make_unique<os::TLocalClock>()),
+      compressionTarget_(std::make_unique<os::TLocalCompressionTarget>()) {}
 
 TfrmMain::~TfrmMain() {
     if (frmMain == this) {
@@ -354,8 +333,18 @@ void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
     clock_ = std::move(clock);
 }
 
+void TfrmMain::SetCompressionTarget(std::unique_ptr<os::ICompressionTarget> target) {
+    compressionTarget_ = std::move(target);
+}
+
 os::TCompressResult TfrmMain::CompressFile(const std::string& path, const os::TFileId* scanned) {
-    return fileSystem_->CompressFile(path, scanned);
+    os::TFileStamp stamp;
+    const os::TCompressResult checked =
+        compressionTarget_->Check(path, scanned, os::TRewriteKind::rkCompress, stamp);
+    if (!checked.Ok()) {
+        return checked;
+    }
+    return compressionTarget_->Rewrite(path, scanned, os::TRewriteKind::rkCompress, {});
 }
 
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
@@ -376,16 +365,17 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
                          Count(total) + QStringLiteral(": "),
                      QFile::decodeName(QByteArray::fromStdString(name)));
     };
-    // Each row not marked compressed is checked, then rewritten through CompressFile, in
-    // list order. The boxes wait until the pass has ended.
+    // Each row not marked compressed is checked, then rewritten through the window's
+    // compression target, in list order. The boxes wait until the pass has ended.
     TCompressionOutcome outcome;
     busy.Run([&] {
-        FormCompressionTarget target(*this);
+        TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
         TWorkPool pool;
         TCompressionOptions options;
         options.Progress = &progress;
         options.ParallelFor = OnPool(pool);
-        outcome = CompressRows(rows, target, options);
+        options.Record = &record;
+        outcome = CompressRows(rows, *compressionTarget_, options);
     });
     const bool stopped = outcome.Report.Cancelled;
     if (stopped) {

@@ -3,9 +3,11 @@
 #include "app/cli/BufferedOutput.h"
 #include "app/cli/TerminalProgress.h"
 #include "app/survey/CompressionPass.h"
+#include "app/survey/CompressionRecord.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/WorkPool.h"
+#include "platform/os/LocalCompressionTarget.h"
 #include "platform/os/MountFlags.h"
 
 #include <QLocale>
@@ -134,38 +136,18 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
         }
     }
 
-    TBufferedOutput output(out);
-    if (options.DryRun) {
-        std::uint64_t files = 0;
-        std::uint64_t bytes = 0;
-        for (const auto& list : lists) {
-            for (int i = 0, n = list->RowCount(); i < n; ++i) {
-                const TFileRow& row = list->Row(i);
-                if (!RowNeedsCompression(row)) {
-                    continue;
-                }
-                output.Escaped(row.FullPath());
-                output.Raw("\n");
-                ++files;
-                bytes += row.SizeInBytes();
-            }
-        }
-        const QString total =
-            QStringLiteral("%1 %2 (%3) would be compressed.")
-                .arg(vcl::FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(files)),
-                     files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
-                     FormatByteSize(bytes));
-        output.Raw(total.toLocal8Bit().toStdString());
-        output.Raw("\n");
-        return output.Flush() ? kExitDone : kExitRefused;
-    }
-
     // The window's pass, on the survey's pool.
-    TLocalCompressionTarget target;
+    TBufferedOutput output(out);
+    os::TLocalCompressionTarget target;
+    TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
     TWorkPool pool(options.Threads);
     TCompressionOptions passOptions;
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
+    passOptions.DryRun = options.DryRun;
+    passOptions.Kind = options.Command == TCliCommand::Decompress ? os::TRewriteKind::rkDecompress
+                                                                  : os::TRewriteKind::rkCompress;
+    passOptions.Record = &record;
     if (pool.Threads() > 1) {
         passOptions.ParallelFor = OnPool(pool);
     }
@@ -179,20 +161,21 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
             const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::CompressLine);
             outcome = CompressRows(*list, target, passOptions);
         }
-        std::vector<TCompressionFailure> refusals = std::move(outcome.Refusals);
-        if (refusals.empty() && outcome.Failure) {
-            refusals.push_back(*outcome.Failure);
+        // A dry run lists what it would rewrite, one path a line.
+        for (const std::string& path : outcome.Planned) {
+            output.Escaped(path);
+            output.Raw("\n");
         }
-        // Each as the window's warning on a line of its own, then its reason.
-        for (const TCompressionFailure& failure : refusals) {
+        // Each refusal as the window's warning on a line of its own, then its reason.
+        for (const TCompressionFailure& failure : outcome.Refusals) {
             TBufferedOutput warning(err);
             warning.Raw(failure.FullPath);
-            warning.Raw(TCompressionFailure::kSuffix);
+            warning.Raw(failure.Suffix());
             warning.Raw("\n");
             warning.Raw(failure.ReasonText().toLocal8Bit().toStdString());
             warning.Raw("\n");
         }
-        refused = refused || !refusals.empty();
+        refused = refused || !outcome.Refusals.empty();
         // The information box's report, also after a refusal: what was done before it.
         output.Raw(outcome.Report.Text().toLocal8Bit().toStdString());
         output.Raw("\n");
@@ -203,7 +186,7 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
         if (progress.Cancelled()) {
             return kExitInterrupted;
         }
-        if (refused && !options.KeepGoing) {
+        if (refused && !options.KeepGoing && !options.DryRun) {
             break;
         }
     }

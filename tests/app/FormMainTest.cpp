@@ -109,6 +109,7 @@ protected:
                                     std::chrono::milliseconds compress) {
         auto fs = std::make_unique<test::TSlowFileSystem>(folder, compress);
         test::TSlowFileSystem& slow = *fs;
+        form_->SetCompressionTarget(slow.CompressionTarget());
         form_->SetFileSystem(std::move(fs));
         return slow;
     }

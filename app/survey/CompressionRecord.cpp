@@ -1,0 +1,114 @@
+#include "app/survey/CompressionRecord.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHeader = "dormavik-declined 1";
+
+// Creates every missing folder of `path`, for the user alone.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Absolute(const char* value) {
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+} // namespace
+
+std::string TCompressionRecord::DefaultFile() {
+    std::string state = Absolute(std::getenv("XDG_STATE_HOME"));
+    if (state.empty()) {
+        const std::string home = Absolute(std::getenv("HOME"));
+        if (home.empty()) {
+            return {};
+        }
+        state = home + "/.local/state";
+    }
+    return state + "/Tarnwell/Dormavik/declined";
+}
+
+TCompressionRecord TCompressionRecord::Load(const std::string& file) {
+    TCompressionRecord record;
+    record.file_ = file;
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) {
+        // Missing, of another version or not ours: start afresh (Save replaces it).
+        record.changed_ = in.is_open();
+        return record;
+    }
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        os::TFileStamp s;
+        std::string rest;
+        if (fields >> s.Id.Device >> s.Id.Inode >> s.Size >> s.ModifiedNs >> s.ChangedNs &&
+            !(fields >> rest)) {
+            record.entries_[s.Id] = s;
+        } else {
+            record.changed_ = true; // a damaged line goes with the next save
+        }
+    }
+    return record;
+}
+
+bool TCompressionRecord::Declined(const os::TFileStamp& stamp) const {
+    const auto found = entries_.find(stamp.Id);
+    return found != entries_.end() && found->second == stamp;
+}
+
+void TCompressionRecord::NoteDeclined(const os::TFileStamp& stamp) {
+    os::TFileStamp& entry = entries_[stamp.Id];
+    if (!(entry == stamp)) {
+        entry = stamp;
+        changed_ = true;
+    }
+}
+
+void TCompressionRecord::Forget(const os::TFileId& id) {
+    changed_ = entries_.erase(id) != 0 || changed_;
+}
+
+bool TCompressionRecord::Save() {
+    if (!changed_ || file_.empty()) {
+        return true;
+    }
+    const std::size_t slash = file_.rfind('/');
+    if (slash == std::string::npos || !MakeFolders(file_.substr(0, slash + 1))) {
+        return false;
+    }
+    const std::string temporary = file_ + ".new." + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << kHeader << '\n';
+        for (const auto& [id, s] : entries_) {
+            out << s.Id.Device << ' ' << s.Id.Inode << ' ' << s.Size << ' ' << s.ModifiedNs << ' '
+                << s.ChangedNs << '\n';
+        }
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), file_.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    changed_ = false;
+    return true;
+}
