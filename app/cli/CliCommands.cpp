@@ -145,8 +145,6 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
     passOptions.DryRun = options.DryRun;
-    passOptions.Kind = options.Command == TCliCommand::Decompress ? os::TRewriteKind::rkDecompress
-                                                                  : os::TRewriteKind::rkCompress;
     passOptions.Record = &record;
     if (pool.Threads() > 1) {
         passOptions.ParallelFor = OnPool(pool);

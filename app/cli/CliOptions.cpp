@@ -21,7 +21,6 @@ const char* const kDescription =
     "Commands:\n"
     "  list       print the files, in the order of the window's list\n"
     "  compress   compress the files that list prints and that are not yet compressed\n"
-    "  decompress store the files that list prints as compressed uncompressed again\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be compressed, 2 bad usage, 3 a folder cannot\n"
     "be read, 130 interrupted.";
@@ -75,14 +74,14 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("N"));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
-        QStringLiteral("compress, decompress: make every check, print the files that would be "
+        QStringLiteral("compress: make every check, print the files that would be "
                        "rewritten, those that would be refused and why, and the outcome; change "
                        "nothing."));
     const QCommandLineOption keepGoing(
         QStringLiteral("keep-going"),
-        QStringLiteral("compress, decompress: go on after a file that could not be rewritten."));
+        QStringLiteral("compress: go on after a file that could not be compressed."));
     parser.addOptions({help, version, days, threads, format, dryRun, keepGoing});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, compress or decompress"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or compress"));
     parser.addPositionalArgument(QStringLiteral("folders"),
                                  QStringLiteral("The folders to survey, with their subfolders."),
                                  QStringLiteral("FOLDER..."));
@@ -108,7 +107,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        return usage(QStringLiteral("No command given: list, compress or decompress."));
+        return usage(QStringLiteral("No command given: list or compress."));
     }
     const QString command = positional.takeFirst();
     TCliOptions& options = request.Options;
@@ -116,10 +115,9 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         options.Command = TCliCommand::List;
     } else if (command == QLatin1String("compress")) {
         options.Command = TCliCommand::Compress;
-    } else if (command == QLatin1String("decompress")) {
-        options.Command = TCliCommand::Decompress;
+
     } else {
-        return usage(QStringLiteral("Unknown command '%1': list, compress or decompress.").arg(Local(command)));
+        return usage(QStringLiteral("Unknown command '%1': list or compress.").arg(Local(command)));
     }
     if (positional.isEmpty()) {
         return usage(QStringLiteral("No folder given."));

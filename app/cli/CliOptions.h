@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { List, Compress, Decompress };
+enum class TCliCommand { List, Compress };
 
 inline constexpr unsigned kMaxThreads = 64;
 

@@ -65,6 +65,7 @@ enum class RowState : unsigned char {
     sRefused,    // by the checks
     sLink,       // a link to a file: left alone
     sDeclined,   // btrfs declined its unchanged data before: left alone
+    sDuplicate,  // another name of a file met before (a hard link): asked once
     sToRewrite,  // passed the checks; not rewritten (yet)
     sRewritten,
     sStopped, // its rewrite was cut short by a cancel
@@ -209,7 +210,6 @@ public:
     // The rows the pass asks for, in list order; a hard-linked file once.
     void Select(const TFileList& rows) {
         const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
-        std::set<os::TFileId> seen;
         for (int i = 0, count = rows.RowCount(); i < count; ++i) {
             const TFileRow& row = rows.Row(i);
             if (RowNeedsCompression(row) != compress) {
@@ -219,9 +219,6 @@ public:
             }
             const os::TFileId id = row.Id();
             const bool known = id != os::TFileId{};
-            if (known && !seen.insert(id).second) {
-                continue;
-            }
             Candidate c;
             c.Row = &row;
             c.Path = row.FullPath();
@@ -247,6 +244,9 @@ public:
                 progress_->SetCurrent(c.Path);
             }
             c.Result = CheckOne(c);
+            if (c.State == RowState::sDuplicate) {
+                continue;
+            }
             if (c.Result.Refusal == TCompressRefusal::crLink) {
                 c.State = RowState::sLink;
                 ++report_.LinksLeftAlone;
@@ -435,6 +435,11 @@ private:
         if (!checked.Ok()) {
             return checked;
         }
+        // Only now is the identity the file's own (a listed link carries its target's).
+        if (!seen_.insert(c.Stamp.Id).second) {
+            c.State = RowState::sDuplicate;
+            return checked;
+        }
         if (options_.Kind == os::TRewriteKind::rkCompress && options_.Record != nullptr &&
             options_.Record->Declined(c.Stamp)) {
             c.State = RowState::sDeclined;
@@ -482,6 +487,7 @@ private:
     TSurveyProgress* progress_;
     std::vector<Candidate> candidates_;
     Volumes volumes_;
+    std::set<os::TFileId> seen_;
     TCompressionReport report_;
 };
 

@@ -56,7 +56,8 @@ QString TCompressionReport::Text(const vcl::TFormatSettings& fs) const {
             sentences << QStringLiteral("Stopped after ") + Count(RewrittenFiles(), fs) +
                              QStringLiteral(" of ") + Files(PlannedFiles, fs) + QLatin1Char('.');
         }
-        if (CompressedFiles > 0 || (UnchangedFiles == 0 && UnverifiedFiles == 0)) {
+        const bool leftAloneOnly = PlannedFiles == 0 && (DeclinedFiles > 0 || LinksLeftAlone > 0);
+        if (CompressedFiles > 0 || (UnchangedFiles == 0 && UnverifiedFiles == 0 && !leftAloneOnly)) {
             QString share;
             if (compress && HeldBytes < DataBytes) {
                 share = QStringLiteral(", ") + FormatByteSize(HeldBytes, fs) +
