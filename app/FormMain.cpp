@@ -271,9 +271,11 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     };
     const std::string folder = PathBytes(folderText);
     TFileList& list = *found;
-    TStaleFileScan scan(
-        *fileSystem_, *clock_, NumberFromText(eDays->Text()),
-        [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
+    const TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
+    TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
+                        ShowingDeclined([&list](const TFileFacts& facts) { list.Append(facts); },
+                                        record, *compressionTarget_),
+                        &progress);
     // The rows found go to the view on every path, an error of the walk included.
     struct TShow {
         TListView& view;

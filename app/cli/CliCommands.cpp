@@ -57,12 +57,17 @@ bool FoldersReadable(const std::vector<std::string>& folders, os::IFileSystem& f
 void Survey(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
             os::IClock& clock, TSurveyProgress& progress, TFileList& list,
             std::set<std::string>& toldMounts, std::FILE* err) {
+    // The Compressed column as the window shows it.
+    const TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
+    os::TLocalCompressionTarget target;
     {
         const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
         TFileList::TUpdate update(list);
         TStaleFileScan scan(
             fileSystem, clock, options.Days,
-            [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
+            ShowingDeclined([&list](const TFileFacts& facts) { list.Append(facts); }, record,
+                            target),
+            &progress);
         scan.SetThreads(options.Threads);
         scan.SearchFolder(folder);
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,7 +111,8 @@ public:
             if (!target.VolumeSpace(where_, now)) {
                 return {TCompressRefusal::crSystem, EIO};
             }
-            if (now.FreeBytes >= reserve_ && now.FreeBytes - reserve_ >= inFlight_ + written_ + bytes) {
+            if (now.FreeBytes >= reserve_ &&
+                now.FreeBytes - reserve_ >= inFlight_ + written_ + bytes) {
                 inFlight_ += bytes;
                 return {};
             }
@@ -333,10 +334,9 @@ public:
                 rewrite(i);
             }
         }
-        const bool notStarted =
-            std::any_of(planned.begin(), planned.end(), [](const Candidate* c) {
-                return c->State == RowState::sToRewrite || c->State == RowState::sStopped;
-            });
+        const bool notStarted = std::any_of(planned.begin(), planned.end(), [](const Candidate* c) {
+            return c->State == RowState::sToRewrite || c->State == RowState::sStopped;
+        });
         report_.Cancelled = Cancelled() && notStarted;
     }
 
@@ -366,8 +366,9 @@ public:
             os::TFileStamp stamp;
             c.Verified = c.KnownId && target_.Held(c.Path, c.Id, c.Held, stamp);
             const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
-            const bool done = c.Verified && (compress ? c.Held.EncodedBytes > 0 || c.Held.DataBytes == 0
-                                                      : c.Held.EncodedBytes == 0);
+            const bool done =
+                c.Verified && (compress ? c.Held.EncodedBytes > 0 || c.Held.DataBytes == 0
+                                        : c.Held.EncodedBytes == 0);
             if (done) {
                 ++report_.CompressedFiles;
                 report_.CompressedBytes += c.Bytes();
@@ -475,7 +476,7 @@ private:
     TCompressionFailure Failure(const Candidate& c) {
         std::string mountPoint;
         if (c.Volume != kNoVolume && (c.Result.Refusal == TCompressRefusal::crNoRoom ||
-                                  c.Result.Refusal == TCompressRefusal::crVolumeFull)) {
+                                      c.Result.Refusal == TCompressRefusal::crVolumeFull)) {
             const os::TVolumeSpace& before = volumes_[c.Volume].Before();
             mountPoint = before.MountPoint.empty() ? volumes_[c.Volume].Where() : before.MountPoint;
         }

@@ -29,7 +29,9 @@ struct TCompressionFailure {
     QString Text() const;
     // The reason as one sentence.
     QString ReasonText() const;
-    const char* Suffix() const { return Kind == os::TRewriteKind::rkCompress ? kSuffix : kUndoSuffix; }
+    const char* Suffix() const {
+        return Kind == os::TRewriteKind::rkCompress ? kSuffix : kUndoSuffix;
+    }
     static constexpr const char* kSuffix = " Could Not Be Compressed.";
     static constexpr const char* kUndoSuffix = " Could Not Be Decompressed.";
 };

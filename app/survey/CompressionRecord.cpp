@@ -112,3 +112,25 @@ bool TCompressionRecord::Save() {
     changed_ = false;
     return true;
 }
+
+std::function<void(const TFileFacts&)> ShowingDeclined(std::function<void(const TFileFacts&)> sink,
+                                                       const TCompressionRecord& record,
+                                                       os::ICompressionTarget& target) {
+    if (record.Size() == 0) {
+        return sink;
+    }
+    return [sink = std::move(sink), &record, &target](const TFileFacts& facts) {
+        if (facts.Compressed || !record.Knows(facts.Id)) {
+            sink(facts);
+            return;
+        }
+        std::string path(facts.Path);
+        path.append(facts.Name);
+        os::TFileStamp stamp;
+        TFileFacts shown = facts;
+        shown.Compressed =
+            target.Check(path, &facts.Id, os::TRewriteKind::rkCompress, stamp).Ok() &&
+            record.Declined(stamp);
+        sink(shown);
+    };
+}

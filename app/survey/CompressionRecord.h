@@ -4,8 +4,10 @@
 // would move the very change time it has to compare).
 #pragma once
 
+#include "app/survey/FileRow.h"
 #include "platform/os/CompressionTarget.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,3 +39,11 @@ private:
     std::map<os::TFileId, os::TFileStamp> entries_;
     bool changed_ = false;
 };
+
+// A scan's sink that shows a file btrfs declined unchanged as compressed, as the Compressed
+// column says: its data is held as compressed as btrfs will hold it. Only files the record
+// knows are looked at (through the target's read-only check); `record` and `target` must
+// outlive the sink, which runs on the scan's calling thread.
+std::function<void(const TFileFacts&)> ShowingDeclined(std::function<void(const TFileFacts&)> sink,
+                                                       const TCompressionRecord& record,
+                                                       os::ICompressionTarget& target);

@@ -57,13 +57,15 @@ QString TCompressionReport::Text(const vcl::TFormatSettings& fs) const {
                              QStringLiteral(" of ") + Files(PlannedFiles, fs) + QLatin1Char('.');
         }
         const bool leftAloneOnly = PlannedFiles == 0 && (DeclinedFiles > 0 || LinksLeftAlone > 0);
-        if (CompressedFiles > 0 || (UnchangedFiles == 0 && UnverifiedFiles == 0 && !leftAloneOnly)) {
+        if (CompressedFiles > 0 ||
+            (UnchangedFiles == 0 && UnverifiedFiles == 0 && !leftAloneOnly)) {
             QString share;
             if (compress && HeldBytes < DataBytes) {
                 share = QStringLiteral(", ") + FormatByteSize(HeldBytes, fs) +
                         QStringLiteral(" of it held compressed");
             }
-            sentences << (compress ? QStringLiteral("Compressed ") : QStringLiteral("Decompressed ")) +
+            sentences << (compress ? QStringLiteral("Compressed ")
+                                   : QStringLiteral("Decompressed ")) +
                              Files(CompressedFiles, fs) + QStringLiteral(" (") +
                              FormatByteSize(CompressedBytes, fs) + share + QStringLiteral(").");
         }
@@ -75,7 +77,8 @@ QString TCompressionReport::Text(const vcl::TFormatSettings& fs) const {
         }
         if (UnverifiedFiles > 0) {
             sentences << Files(UnverifiedFiles, fs) +
-                             (UnverifiedFiles == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+                             (UnverifiedFiles == 1 ? QStringLiteral(" was")
+                                                   : QStringLiteral(" were")) +
                              QStringLiteral(" rewritten but not looked at again (") +
                              FormatByteSize(UnverifiedBytes, fs) + QStringLiteral(").");
         }

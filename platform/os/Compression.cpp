@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <climits>
-#include <cstdlib>
-#include <linux/capability.h>
 #include <linux/btrfs.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -82,10 +82,11 @@ TUniqueFd Reopen(int folder, const std::string& name, int at, const struct stat&
     if (fd || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
         return fd;
     }
-    fd.Reset(::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    fd.Reset(
+        ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat now {};
-    if (fd && (::fstat(fd.Get(), &now) != 0 || now.st_dev != seen.st_dev ||
-               now.st_ino != seen.st_ino)) {
+    if (fd &&
+        (::fstat(fd.Get(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)) {
         fd.Reset();
         errno = ESTALE;
     }
@@ -219,8 +220,7 @@ bool SetFlags(int fd, int flags) {
 }
 
 // One piece of the rewrite, written and waited for.
-TCompressResult RewritePiece(int fd, std::uint64_t start, std::uint64_t length,
-                             TRewriteKind kind) {
+TCompressResult RewritePiece(int fd, std::uint64_t start, std::uint64_t length, TRewriteKind kind) {
     btrfs_ioctl_defrag_range_args args{};
     args.start = start;
     args.len = length;
@@ -275,8 +275,8 @@ std::string CompressRefusalText(const TCompressResult& result, const std::string
     case TCompressRefusal::crMissing:
         return "It was deleted or moved after the search.";
     case TCompressRefusal::crNoRoom:
-        return "There is not enough free space on " + (mountPoint.empty() ? "its volume" : mountPoint) +
-               " to rewrite it safely.";
+        return "There is not enough free space on " +
+               (mountPoint.empty() ? "its volume" : mountPoint) + " to rewrite it safely.";
     case TCompressRefusal::crVolumeFull:
         return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
                "is full; it was left as it was.";
@@ -368,8 +368,7 @@ bool SyncFileSystem(const std::string& folder) {
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
     const TUniqueFd at = OpenLongPath(path, O_PATH);
     struct statx stx {};
-    if (!at ||
-        ::statx(at.Get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &stx) != 0 ||
+    if (!at || ::statx(at.Get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &stx) != 0 ||
         (stx.stx_mask & STATX_MNT_ID) == 0) {
         return false;
     }
@@ -401,7 +400,8 @@ bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
         const std::size_t slash = folder.rfind('/');
         const std::string up = slash == 0 ? std::string("/") : folder.substr(0, slash);
         struct statx upper {};
-        if (folder == "/" || ::statx(AT_FDCWD, up.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &upper) != 0 ||
+        if (folder == "/" ||
+            ::statx(AT_FDCWD, up.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &upper) != 0 ||
             upper.stx_mnt_id != space.MountId) {
             break;
         }

@@ -375,8 +375,8 @@ TEST_F(CompressionPass, ReportAgreesWithCompsize) {
 // A fake behind the pass's interface, for timing and order that real files cannot pin.
 class FakeTarget final : public os::ICompressionTarget {
 public:
-    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned,
-                              os::TRewriteKind, os::TFileStamp& stamp) override {
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned, os::TRewriteKind,
+                              os::TFileStamp& stamp) override {
         std::lock_guard lock(mutex_);
         Checked.push_back(path);
         stamp = os::TFileStamp{scanned != nullptr ? *scanned : os::TFileId{}, Size, 1, 2};

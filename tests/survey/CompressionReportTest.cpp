@@ -55,7 +55,8 @@ TEST(CompressionReport, WhatWasDoneAndLeftAlone) {
     failed.CompressedFiles = 3;
     failed.BeforeFailureFiles = 1;
     failed.BeforeFailureBytes = 999;
-    EXPECT_EQ(failed.BeforeRefusalText(kUsSettings), "1 file was compressed before it (999 bytes).");
+    EXPECT_EQ(failed.BeforeRefusalText(kUsSettings),
+              "1 file was compressed before it (999 bytes).");
     failed.AfterFailureFiles = 2;
     failed.AfterFailureBytes = 2'000'000;
     EXPECT_EQ(failed.BeforeRefusalText(kUsSettings),
