@@ -663,14 +663,22 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
 
     test::TSlowFileSystem& slow = SlowDown(0ms, 150ms);
     QString progress;
-    QTimer::singleShot(400, [&] { progress = HintPanel(); });
-    QElapsedTimer escape;
-    EscapeAfter(500, escape);
+    // Escape once the rewrites have begun (the checks come first, however long they take).
+    QTimer watch;
+    watch.setInterval(20);
+    const QRegularExpression rewriting(
+        QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles));
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (slow.CompressionsDone.load() > 0 && HintPanel().contains(rewriting)) {
+            watch.stop();
+            progress = HintPanel();
+            QTest::keyClick(form_->Widget(), Qt::Key_Escape);
+        }
+    });
+    watch.start();
     Click(form_->btnCopress);
 
-    EXPECT_TRUE(progress.contains(
-        QRegularExpression(QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles))))
-        << progress.toStdString();
+    EXPECT_TRUE(progress.contains(rewriting)) << progress.toStdString();
     std::vector<std::string> asked = slow.CompressionAsked();
     ASSERT_GT(asked.size(), 0u);
     ASSERT_LT(asked.size(), static_cast<std::size_t>(kFiles));
