@@ -3,7 +3,6 @@
 // does not compress, links, hard links and a file of another user. Contents are compared
 // after their cached pages are dropped.
 #include "app/survey/CompressionPass.h"
-
 #include "app/survey/CompressionRecord.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/WorkPool.h"
@@ -21,8 +20,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
-#include <linux/fs.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
@@ -175,7 +174,7 @@ protected:
 
 #define SKIP_WITHOUT(volume)                                                                       \
     if (!(volume)) {                                                                               \
-        GTEST_SKIP() << "no btrfs volume of its own (needs root and loop devices) or no test "    \
+        GTEST_SKIP() << "no btrfs volume of its own (needs root and loop devices) or no test "     \
                         "volume (DORMAVIK_BTRFS_DIR)";                                             \
     }
 
@@ -421,11 +420,11 @@ TEST_F(PassSafety, AFileOfAnotherUserIsRefusedBeforeAnyRewrite) {
         TCompressionOptions options{nullptr, OnPool(pool)};
         os::TLocalCompressionTarget target;
         const TCompressionOutcome outcome = CompressRows(list_, target, options);
-        const bool right =
-            outcome.Failure && outcome.Failure->FullPath == tree_->Path("b-theirs") &&
-            outcome.Failure->Reason.Refusal == TCompressRefusal::crNotPermitted &&
-            outcome.FailureDetail(kUsSettings) ==
-                "You may not change it. 1 file was compressed before it (1.0 MB).";
+        const bool right = outcome.Failure &&
+                           outcome.Failure->FullPath == tree_->Path("b-theirs") &&
+                           outcome.Failure->Reason.Refusal == TCompressRefusal::crNotPermitted &&
+                           outcome.FailureDetail(kUsSettings) ==
+                               "You may not change it. 1 file was compressed before it (1.0 MB).";
         ::_exit(right ? 0 : 1);
     }
     int status = 0;
