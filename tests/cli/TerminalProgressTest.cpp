@@ -42,8 +42,7 @@ TEST_F(TerminalProgressLine, PassChecksThenCountsFilesAndBytes) {
     EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80),
               "Compressing 12 of 340, 1.5 MB done: /v/a");
     // The current file's name quoted as any name on a terminal.
-    progress.SetCurrent("/v/[2Jx
-y");
+    progress.SetCurrent("/v/\x1b[2Jx\ny");
     EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80),
               "Compressing 12 of 340, 1.5 MB done: /v/\\x1b[2Jx\\ny");
     // The last file is never "341 of 340".
