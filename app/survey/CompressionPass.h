@@ -22,7 +22,7 @@ struct TCompressionFailure {
     std::string FullPath;
     os::TCompressResult Reason;
     // The volume the file lies on, for the reasons about its space.
-    std::string MountPoint;
+    std::string MountPoint = {};
     os::TRewriteKind Kind = os::TRewriteKind::rkCompress;
     // The warning shown to the user: the full path followed by " Could Not Be Compressed."
     // (decompressing: " Could Not Be Decompressed.").
