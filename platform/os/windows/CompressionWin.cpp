@@ -102,10 +102,6 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
         opened.Result = Refused(TCompressRefusal::crReadOnlyVolume);
         return opened;
     }
-    if ((volume.Flags & FILE_FILE_COMPRESSION) == 0) {
-        opened.Result = Refused(TCompressRefusal::crNotBtrfs);
-        return opened;
-    }
     // Full sharing but delete: others go on reading and writing while NTFS compresses.
     opened.Handle.Reset(CreateFileW(wide.c_str(),
                                     FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
@@ -147,6 +143,10 @@ std::string CompressRefusalText(const TCompressResult& result) {
     case TCompressRefusal::crNotRegular:
         return "It is not a regular file.";
     case TCompressRefusal::crNotBtrfs:
+        if (result.Error != 0) {
+            return "The volume does not compress files: " +
+                   SystemMessage(static_cast<DWORD>(result.Error)) + ".";
+        }
         return "The volume does not compress files.";
     case TCompressRefusal::crNoCow:
         return "It is marked not to be copied on write.";
