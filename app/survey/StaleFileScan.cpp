@@ -23,6 +23,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     }
     TFolderWalk walk(fileSystem_, threads_, progress_);
     walk.ReadHeldCompressedBefore(HeldBefore());
+    walk.SetLimits(limits_);
     // A folder typed with '/' on Windows keeps it; the walk adds the system's delimiter.
     const bool delimited = folderText.back() == '/' || folderText.back() == os::PathDelimiter;
     walk.Walk(delimited ? folderText : folderText + os::PathDelimiter,
@@ -43,7 +44,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
 
 void TStaleFileScan::ExamineFile(const std::string& path) {
     os::TFileInformation info;
-    if (!fileSystem_.FileInformation(path, info)) {
+    if (!fileSystem_.FileInformation(path, info) || info.Size < limits_.MinSize) {
         return;
     }
     const char delimiters[] = {'/', os::PathDelimiter, '\0'};
