@@ -284,6 +284,8 @@ std::string CompressRefusalText(const TCompressResult& result, const std::string
         return "A disk quota is used up; it was left as it was.";
     case TCompressRefusal::crCancelled:
         return "The pass was stopped.";
+    case TCompressRefusal::crEncrypted:
+        return "It is encrypted.";
     case TCompressRefusal::crSystem:
         break;
     }

@@ -29,6 +29,7 @@ enum class TCompressRefusal {
     crQuota,          // a quota is used up (EDQUOT)
     crCancelled,      // the caller stopped the rewrite
     crSystem,         // another error of the system, in Error
+    crEncrypted,      // encrypted, which NTFS does not compress
 };
 
 struct TCompressResult {

@@ -12,6 +12,13 @@
 
 namespace os {
 
+// The character between the folders of a path: '/' on Linux, '\\' on Windows.
+extern const char PathDelimiter;
+
+// How many files and folders this process may hold open at once (on Linux the soft limit
+// of descriptors, 1024 when it cannot be read).
+std::uint64_t OpenHandleLimit();
+
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
 inline constexpr std::uint32_t faHidden = 0x2;
