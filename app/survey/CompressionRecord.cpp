@@ -1,27 +1,24 @@
 #include "app/survey/CompressionRecord.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kHeader = "dormavik-declined 1";
 
-// Creates every missing folder of `path`, for the user alone.
+// Creates every missing folder of `path`; the last, the record's own, for the user alone.
 bool MakeFolders(const std::string& path) {
-    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
+    std::error_code error;
+    if (std::filesystem::create_directories(path, error)) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
     }
-    return true;
+    return std::filesystem::is_directory(path, error);
 }
 
 std::string Absolute(const char* value) {
@@ -88,10 +85,11 @@ bool TCompressionRecord::Save() {
         return true;
     }
     const std::size_t slash = file_.rfind('/');
-    if (slash == std::string::npos || !MakeFolders(file_.substr(0, slash + 1))) {
+    if (slash == std::string::npos || !MakeFolders(file_.substr(0, slash))) {
         return false;
     }
-    const std::string temporary = file_ + ".new." + std::to_string(::getpid());
+    // A name of its own, so that two programs saving at once never write one file.
+    const std::string temporary = file_ + ".new." + std::to_string(std::random_device()());
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << kHeader << '\n';
@@ -105,7 +103,9 @@ bool TCompressionRecord::Save() {
             return false;
         }
     }
-    if (std::rename(temporary.c_str(), file_.c_str()) != 0) {
+    std::error_code error;
+    std::filesystem::rename(temporary, file_, error);
+    if (error) {
         std::remove(temporary.c_str());
         return false;
     }

@@ -11,6 +11,9 @@ namespace os {
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which the lean headers leave out.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 TCompressResult Refused(TCompressRefusal refusal, DWORD error = 0) {
     return {refusal, static_cast<int>(error)};
 }
@@ -220,7 +223,7 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
             return Refused(TCompressRefusal::crVolumeFull, error);
         }
-        if (error == ERROR_DISK_QUOTA_EXCEEDED) {
+        if (error == kDiskQuotaExceeded) {
             return Refused(TCompressRefusal::crQuota, error);
         }
         return FromError(error);
@@ -243,7 +246,8 @@ bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& h
     held = {};
     if (stamp.Size > 0) {
         held.DataBytes = stamp.Size;
-        held.EncodedBytes = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? stamp.Size : 0;
+        held.EncodedBytes =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? stamp.Size : 0;
     }
     return true;
 }
