@@ -789,10 +789,15 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
         EXPECT_EQ(Compressed(path), wasAsked);
         EXPECT_EQ(test::ReadAll(path), text);
     }
-    // In list order: the first rows were asked, whichever thread finished first.
-    std::sort(asked.begin(), asked.end());
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        EXPECT_EQ(asked[i], form_->FileList().Row(static_cast<int>(i)).FullPath());
+    // In list order: only rows the pool had taken before the stop were rewritten (a row
+    // taken but stopped at its first piece is not), whichever thread finished first.
+    const std::size_t taken = asked.size() + TWorkPool::DefaultThreads();
+    for (const std::string& path : asked) {
+        int row = 0;
+        while (row < kFiles && form_->FileList().Row(row).FullPath() != path) {
+            ++row;
+        }
+        EXPECT_LT(static_cast<std::size_t>(row), taken) << path;
     }
 }
 
