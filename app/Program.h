@@ -18,9 +18,6 @@ struct TDisplayEnvironment {
 // QT_QPA_PLATFORM, as it does for Qt.
 TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& arguments);
 
-// Whether an X server answers at that display name.
-bool CanOpenXDisplay(const std::string& display);
-
 // Empty when Qt can open a window; otherwise the one line to tell the user instead of
 // letting the toolkit abort, with the way to run `program` under a virtual X server.
 std::string NoDisplayMessage(const TDisplayEnvironment& env,

@@ -2,6 +2,7 @@
 // compressed.
 #include "app/Program.h"
 #include "app/cli/VersionText.h"
+#include "platform/vcl/DisplaySession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,14 +63,16 @@ int main(int argc, char** argv) {
     if (const int status = AnswerWithoutWindow(argc, argv); status >= 0) {
         return status;
     }
-    const std::vector<std::string> arguments(argv, argv + argc);
-    const std::string program = arguments.empty() ? "dormavik" : arguments[0];
-    // Without a display Qt would abort with a message about plugins; say what is wrong.
-    const std::string problem =
-        NoDisplayMessage(CurrentDisplayEnvironment(arguments), CanOpenXDisplay, program);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
+    if (vcl::DisplayMayBeMissing()) {
+        const std::vector<std::string> arguments(argv, argv + argc);
+        const std::string program = arguments.empty() ? "dormavik" : arguments[0];
+        // Without a display Qt would abort with a message about plugins; say what is wrong.
+        const std::string problem = NoDisplayMessage(CurrentDisplayEnvironment(arguments),
+                                                     vcl::CanOpenXDisplay, program);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
     }
     QApplication qapp(argc, argv);
     return RunDormavik();

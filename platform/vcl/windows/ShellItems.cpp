@@ -13,6 +13,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+// The system's name for its wide call would replace the layer's own name.
+#undef SHGetPathFromIDList
+
 namespace vcl {
 
 namespace {
