@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
         const std::vector<std::string> arguments(argv, argv + argc);
         const std::string program = arguments.empty() ? "dormavik" : arguments[0];
         // Without a display Qt would abort with a message about plugins; say what is wrong.
-        const std::string problem = NoDisplayMessage(CurrentDisplayEnvironment(arguments),
-                                                     vcl::CanOpenXDisplay, program);
+        const std::string problem =
+            NoDisplayMessage(CurrentDisplayEnvironment(arguments), vcl::CanOpenXDisplay, program);
         if (!problem.empty()) {
             std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;

@@ -88,7 +88,8 @@ ReadValue QueryValue(const QString& keyPath, const QString& name) {
     // The value may grow between asking its size and reading it: ask again then.
     for (;;) {
         DWORD size = 0;
-        result.Status = RegQueryValueExW(key.Get(), Wide(name), nullptr, &result.Type, nullptr, &size);
+        result.Status =
+            RegQueryValueExW(key.Get(), Wide(name), nullptr, &result.Type, nullptr, &size);
         if (result.Status != ERROR_SUCCESS) {
             return result;
         }

@@ -10,9 +10,8 @@
 #include <QString>
 #include <exception>
 #include <vector>
-
 #include <windows.h>
-
+// The shell's headers need windows.h before them.
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -60,8 +59,9 @@ const wchar_t* Wide(const QString& text) {
 
 QString ShellPath(LPCITEMIDLIST pidl) {
     std::vector<wchar_t> buffer(32768, L'\0');
-    if (pidl == nullptr || !SHGetPathFromIDListEx(pidl, buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), GPFIDL_DEFAULT)) {
+    if (pidl == nullptr ||
+        !SHGetPathFromIDListEx(pidl, buffer.data(), static_cast<DWORD>(buffer.size()),
+                               GPFIDL_DEFAULT)) {
         return {};
     }
     return QString::fromWCharArray(buffer.data());
@@ -102,7 +102,7 @@ LPITEMIDLIST ToShell(PCItemIDList pidl) {
     case TShellItemKind::Volumes: {
         LPITEMIDLIST drives = nullptr;
         return SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)) ? drives
-                                                                                      : nullptr;
+                                                                                       : nullptr;
     }
     case TShellItemKind::Folder:
         return ILCreateFromPathW(Wide(QString::fromStdString(pidl->Path)));
@@ -154,8 +154,7 @@ public:
             break;
         case BFFM_SELCHANGED: {
             // The identifier lives for the call only, as the callback is told.
-            const TItemIDListPtr id(
-                FromShell(reinterpret_cast<LPCITEMIDLIST>(lParam), {}, 0));
+            const TItemIDListPtr id(FromShell(reinterpret_cast<LPCITEMIDLIST>(lParam), {}, 0));
             self->Notify(BFFM_SELCHANGED, reinterpret_cast<vcl::LPARAM>(id.get()));
             break;
         }

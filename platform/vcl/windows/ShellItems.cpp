@@ -7,9 +7,8 @@
 #include <QDir>
 #include <QString>
 #include <vector>
-
 #include <windows.h>
-
+// The shell's headers need windows.h before them.
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -38,8 +37,9 @@ private:
 std::wstring ShellPath(LPCITEMIDLIST pidl) {
     // Room for long paths; the call itself writes at most MAX_PATH characters.
     std::vector<wchar_t> buffer(32768, L'\0');
-    if (pidl == nullptr || !SHGetPathFromIDListEx(pidl, buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), GPFIDL_DEFAULT)) {
+    if (pidl == nullptr ||
+        !SHGetPathFromIDListEx(pidl, buffer.data(), static_cast<DWORD>(buffer.size()),
+                               GPFIDL_DEFAULT)) {
         return {};
     }
     return buffer.data();

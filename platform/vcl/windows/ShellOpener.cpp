@@ -2,7 +2,7 @@
 #include "platform/vcl/Shell.h"
 
 #include <windows.h>
-
+// The shell's headers need windows.h before them.
 #include <shellapi.h>
 
 namespace vcl {
@@ -13,8 +13,8 @@ bool TDesktopShellOpener::Open(const QString& target) {
     }
     // Values above 32 mean the shell took the target; anything else is its error code.
     const HINSTANCE result =
-        ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(target.utf16()),
-                      nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(target.utf16()), nullptr,
+                      nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

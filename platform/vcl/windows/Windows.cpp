@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <vector>
-
 #include <windows.h>
 
 namespace vcl {
