@@ -35,4 +35,10 @@ set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 
 # Test programs run through Wine (scripts/with-wine gives it a prefix and a display).
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine)
+# The 64-bit loader itself: /usr/bin/wine adds a warning about a missing 32-bit Wine to
+# the standard error of every run.
+if(EXISTS /usr/lib/wine/wine64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine)
+endif()

@@ -12,6 +12,13 @@
 
 namespace os {
 
+// The character between the folders of a path: '/' on Linux, '\\' on Windows.
+extern const char PathDelimiter;
+
+// How many files and folders this process may hold open at once (on Linux the soft limit
+// of descriptors, 1024 when it cannot be read).
+std::uint64_t OpenHandleLimit();
+
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
 inline constexpr std::uint32_t faHidden = 0x2;
@@ -19,6 +26,8 @@ inline constexpr std::uint32_t faSysFile = 0x4;
 inline constexpr std::uint32_t faVolumeID = 0x8;
 inline constexpr std::uint32_t faDirectory = 0x10;
 inline constexpr std::uint32_t faArchive = 0x20;
+// The entry is a symbolic link; its other bits describe what it leads to.
+inline constexpr std::uint32_t faSymLink = 0x40;
 inline constexpr std::uint32_t faCompressed = 0x800;
 
 struct TFolderEntry {
@@ -52,7 +61,8 @@ private:
 
 // What one enumeration reports besides the name.
 enum class TEntryDetail {
-    // The directory bit (links resolved: a link to a folder is a folder) and the hidden bit.
+    // The directory bit (links resolved: a link to a folder is a folder), the link bit and
+    // the hidden bit.
     // Costs a metadata read only where the entry type alone does not tell.
     Kind,
     // Also the read-only and compressed bits, at the cost of one metadata read per entry.
@@ -96,6 +106,7 @@ enum class TCompressRefusal {
     crNotPermitted,   // this user may not change it
     crMissing,        // no file of that name any more
     crSystem,         // another error of the system, in Error
+    crEncrypted,      // encrypted, which NTFS does not compress
 };
 
 struct TCompressResult {

@@ -16,11 +16,22 @@
 #include <linux/magic.h>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 namespace os {
+
+const char PathDelimiter = '/';
+
+std::uint64_t OpenHandleLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return limit.rlim_cur;
+    }
+    return 1024;
+}
 
 namespace {
 
@@ -302,6 +313,16 @@ bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
 
             const std::string_view nameView(name);
             std::uint32_t attributes = HiddenBit(nameView);
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd_.Get(), name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+                    S_ISLNK(st.st_mode)) {
+                    type = DT_LNK;
+                }
+            }
+            if (type == DT_LNK) {
+                attributes |= faSymLink;
+            }
             if (detail == TEntryDetail::Full && !IsDotOrDotDot(nameView)) {
                 attributes |= FullAttributes(fd_.Get(), name);
             } else if (type == DT_DIR) {

@@ -1,5 +1,5 @@
-// The lock keys' reader of the window system the program runs on: XKB on an X display,
-// GetKeyState on Windows; one that never guesses elsewhere (Wayland, offscreen).
+// The lock keys of the window system the program runs on, for the status bar's indicators.
+// One implementation per platform (platform/vcl/linux/ reads them from the X display).
 #pragma once
 
 #include "platform/os/LockKeys.h"
@@ -8,6 +8,9 @@
 
 namespace vcl {
 
+// A reader of the lock keys; one that never guesses (os::TUnknownLockKeys) where the
+// window system cannot tell, e.g. on a platform without a display connection. Needs the
+// QGuiApplication, which must outlive the reader.
 std::unique_ptr<os::ILockKeys> SystemLockKeys();
 
 } // namespace vcl

@@ -1,7 +1,7 @@
 // The name order on Windows: the system's own collation for the locale (CompareStringEx),
 // with sort keys from LCMapStringEx that compare bytewise as CompareStringEx compares.
-// SORT_STRINGSORT counts hyphens and apostrophes like other punctuation, as the Linux
-// order does; without it the system's "word sort" would skip them.
+// No flags: the order QCollator gives on Windows, case-sensitive, with the system's "word
+// sort" (hyphens and apostrophes weigh less than other punctuation, unlike ICU's order).
 #include "app/survey/NameCollation.h"
 
 #include <limits>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr DWORD kFlags = SORT_STRINGSORT;
+constexpr DWORD kFlags = 0;
 
 int WinLength(qsizetype length) {
     if (length > std::numeric_limits<int>::max()) {
