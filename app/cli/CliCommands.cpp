@@ -4,16 +4,15 @@
 #include "app/cli/TerminalProgress.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
+#include "app/survey/MountNotices.h"
 #include "app/survey/StaleFileScan.h"
-#include "app/survey/WorkPool.h"
-#include "platform/os/MountFlags.h"
+#include "app/survey/SurveyContext.h"
 
 #include <QLocale>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace {
@@ -24,12 +23,12 @@ void Complain(std::FILE* err, const std::string& what) {
 
 // Once per mount and run: on a mount that does not record reads, "not accessed" means
 // "not written".
-void TellOfAccessTimes(const std::string& folder, std::set<std::string>& told, std::FILE* err) {
-    const std::optional<os::TMountFlags> mount = os::MountFlagsOf(folder);
-    if (!mount || mount->RecordsAccessTimes || !told.insert(mount->MountPoint).second) {
+void TellOfAccessTimes(const std::string& folder, TMountNotices& notices, std::FILE* err) {
+    const std::optional<std::string> mountPoint = notices.NoAccessTimesFirstSeen(folder);
+    if (!mountPoint) {
         return;
     }
-    Complain(err, "the file system mounted at " + mount->MountPoint +
+    Complain(err, "the file system mounted at " + *mountPoint +
                       " is mounted noatime and does not record when files are read: the "
                       "last access shown is the last write (relatime, the default, records "
                       "reads)");
@@ -53,24 +52,26 @@ bool FoldersReadable(const std::vector<std::string>& folders, os::IFileSystem& f
 
 // The window's scan of one folder into `list`.
 void Survey(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
-            os::IClock& clock, TSurveyProgress& progress, TFileList& list,
-            std::set<std::string>& toldMounts, std::FILE* err) {
+            os::IClock& clock, TSurveyProgress& progress, const TSurveyContext& context,
+            TFileList& list, TMountNotices& toldMounts, std::FILE* err) {
     {
         const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
         TFileList::TUpdate update(list);
         TStaleFileScan scan(
             fileSystem, clock, options.Days,
             [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
-        scan.SetThreads(options.Threads);
+        scan.SetPool(&context.Pool());
         scan.SearchFolder(folder);
     }
+    // Sorted now, before the rows are read (on the pool, too).
+    list.Sort();
     TellOfAccessTimes(folder, toldMounts, err);
 }
 
 // The walk and the age test as the list has them, the rows counted and not kept.
 void Count(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
-           os::IClock& clock, TSurveyProgress& progress, std::set<std::string>& toldMounts,
-           TBufferedOutput& output, std::FILE* err) {
+           os::IClock& clock, TSurveyProgress& progress, const TSurveyContext& context,
+           TMountNotices& toldMounts, TBufferedOutput& output, std::FILE* err) {
     std::uint64_t files = 0;
     std::uint64_t compressed = 0;
     {
@@ -82,7 +83,7 @@ void Count(const std::string& folder, const TCliOptions& options, os::IFileSyste
                 compressed += facts.Compressed ? 1 : 0;
             },
             &progress);
-        scan.SetThreads(options.Threads);
+        scan.SetPool(&context.Pool());
         scan.SearchFolder(folder);
     }
     TellOfAccessTimes(folder, toldMounts, err);
@@ -90,12 +91,12 @@ void Count(const std::string& folder, const TCliOptions& options, os::IFileSyste
 }
 
 int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
-         TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
+         TSurveyProgress& progress, const TSurveyContext& context, std::FILE* out, std::FILE* err) {
     TBufferedOutput output(out);
-    std::set<std::string> toldMounts;
+    TMountNotices toldMounts;
     for (const std::string& folder : options.Folders) {
         if (options.Format == TRowFormat::Count) {
-            Count(folder, options, fileSystem, clock, progress, toldMounts, output, err);
+            Count(folder, options, fileSystem, clock, progress, context, toldMounts, output, err);
             if (!output.Flush()) {
                 Complain(err, std::string("writing the count: ") + std::strerror(errno));
                 return kExitRefused;
@@ -105,10 +106,10 @@ int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& cl
             }
             continue;
         }
-        TFileList list(vcl::CollationLocale());
-        Survey(folder, options, fileSystem, clock, progress, list, toldMounts, err);
+        TFileList list(context.SharedPool(), vcl::CollationLocale());
+        Survey(folder, options, fileSystem, clock, progress, context, list, toldMounts, err);
         // The rows found until a cancel are printed too.
-        WriteRows(list, options.Format, output);
+        WriteRows(list, options.Format, output, context.Pool());
         if (!output.Flush()) {
             Complain(err, std::string("writing the list: ") + std::strerror(errno));
             return kExitRefused;
@@ -121,13 +122,15 @@ int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& cl
 }
 
 int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
-             TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
+             TSurveyProgress& progress, const TSurveyContext& context, std::FILE* out,
+             std::FILE* err) {
     // Every folder's rows first, as the window lists before it compresses.
     std::vector<std::unique_ptr<TFileList>> lists;
-    std::set<std::string> toldMounts;
+    TMountNotices toldMounts;
     for (const std::string& folder : options.Folders) {
-        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
-        Survey(folder, options, fileSystem, clock, progress, *lists.back(), toldMounts, err);
+        lists.push_back(std::make_unique<TFileList>(context.SharedPool(), vcl::CollationLocale()));
+        Survey(folder, options, fileSystem, clock, progress, context, *lists.back(), toldMounts,
+               err);
         if (progress.Cancelled()) {
             Complain(err, "stopped during the search; nothing was compressed");
             return kExitInterrupted;
@@ -162,12 +165,11 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
 
     // The window's pass, on the survey's pool.
     TLocalCompressionTarget target;
-    TWorkPool pool(options.Threads);
     TCompressionOptions passOptions;
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
-    if (pool.Threads() > 1) {
-        passOptions.ParallelFor = OnPool(pool);
+    if (context.Threads() > 1) {
+        passOptions.ParallelFor = OnPool(context.Pool());
     }
     bool refused = false;
     for (const auto& list : lists) {
@@ -217,7 +219,9 @@ int RunCliCommand(const TCliOptions& options, os::IFileSystem& fileSystem, os::I
     if (!FoldersReadable(options.Folders, fileSystem, err)) {
         return kExitUnreadable;
     }
+    // One pool for the whole run, sized by the thread rule for its folders' disks.
+    const TSurveyContext context(fileSystem, options.Folders, options.Threads);
     return options.Command == TCliCommand::List
-               ? List(options, fileSystem, clock, progress, out, err)
-               : Compress(options, fileSystem, clock, progress, out, err);
+               ? List(options, fileSystem, clock, progress, context, out, err)
+               : Compress(options, fileSystem, clock, progress, context, out, err);
 }

@@ -61,12 +61,11 @@ void AppendTsvRow(std::string& text, const TFileRow& row,
 
 // Making the texts of a million rows takes longer than the walk that found them, so blocks
 // of rows are made on the survey's pool, a wave at a time, and written in list order.
-void WriteTsv(const TFileList& list, TBufferedOutput& out) {
+void WriteTsv(const TFileList& list, TBufferedOutput& out, TWorkPool& pool) {
     // Sorted here, before the pool's threads read the rows.
     const std::size_t rows = static_cast<std::size_t>(list.RowCount());
     constexpr std::size_t kBlock = 4096;
     const std::size_t blocks = (rows + kBlock - 1) / kBlock;
-    TWorkPool pool;
     const std::size_t wave = std::size_t{pool.Threads()} * 4;
     std::vector<std::string> texts(std::min(blocks, wave));
     for (std::size_t first = 0; first < blocks; first += wave) {
@@ -240,10 +239,10 @@ std::string JsonLine(const TFileRow& row) {
     return line;
 }
 
-void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out) {
+void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out, TWorkPool& pool) {
     switch (format) {
     case TRowFormat::Tsv:
-        WriteTsv(list, out);
+        WriteTsv(list, out, pool);
         break;
     case TRowFormat::Text:
         WriteText(list, out);

@@ -21,7 +21,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     if (folderText.empty()) {
         return;
     }
-    TFolderWalk walk(fileSystem_, threads_, progress_);
+    TFolderWalk walk(fileSystem_, pool_, progress_);
     walk.ReadHeldCompressedBefore(HeldBefore());
     walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
               [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {

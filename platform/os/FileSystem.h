@@ -3,6 +3,8 @@
 // so that no file name is mangled on its way.
 #pragma once
 
+#include "platform/os/DiskKind.h"
+
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -127,8 +129,8 @@ public:
     // The system attribute: the folder is the root of a mount of one of the kernel's own
     // pseudo file systems (proc, sysfs, devtmpfs and the like).
     virtual bool System() const = 0;
-    // The folder lies on a rotating disk, where parallel reads only add seeks.
-    virtual bool OnRotatingDisk() const = 0;
+    // The kind of disk the folder lies on (see os::DiskKindOf).
+    virtual TDiskKind DiskKind() const = 0;
 };
 
 class IFileSystem {

@@ -467,6 +467,7 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     EXPECT_EQ(HintPanel(), "Ready.") << "a search that ends goes back to the usual hint";
 
     test::TSlowFileSystem& slow = SlowDown(60ms, 0ms);
+    form_->SetThreads(1); // folder by folder, so the rows kept are those of the folders opened
     int searches = 0;
     form_->btnSearch->OnClick = [&](TObject* Sender) {
         ++searches;

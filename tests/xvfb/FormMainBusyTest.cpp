@@ -98,6 +98,7 @@ TEST_F(FormMainBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
     auto slowFs = std::make_unique<test::TSlowFileSystem>(100ms, 0ms);
     test::TSlowFileSystem& slow = *slowFs;
     form_->SetFileSystem(std::move(slowFs));
+    form_->SetThreads(1); // folder by folder: the whole walk lasts
 
     int searches = 0;
     bool ended = false;
