@@ -35,6 +35,7 @@ TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& ar
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == "-platform" || arguments[i] == "--platform") {
             env.Platform = arguments[i + 1];
+            env.PlatformArgument = true;
         }
     }
     return env;
@@ -49,10 +50,10 @@ bool CanOpenXDisplay(const std::string& display) {
     return true;
 }
 
-std::string NoDisplayMessage(const TDisplayEnvironment& env,
+TDisplayChoice ChooseDisplay(const TDisplayEnvironment& env,
                              const std::function<bool(const std::string&)>& canOpenX,
                              const std::string& program) {
-    auto xUsable = [&] { return !env.Display.empty() && canOpenX(env.Display); };
+    const bool xUsable = !env.Display.empty() && canOpenX(env.Display);
     // Qt takes a list of platforms separated by ";" and uses the first that works; each
     // may carry options after ":".
     std::vector<std::string> candidates;
@@ -68,26 +69,35 @@ std::string NoDisplayMessage(const TDisplayEnvironment& env,
         }
         from = semicolon + 1;
     }
-    if (candidates.empty()) {
-        if (xUsable() || !env.WaylandDisplay.empty()) {
+    for (const std::string& c : candidates) {
+        if (NeedsNoSession(c) ||
+            (env.PlatformArgument && ((c == "xcb" && xUsable) || (c.rfind("wayland", 0) == 0 &&
+                                                                  !env.WaylandDisplay.empty())))) {
             return {};
         }
     }
-    for (const std::string& c : candidates) {
-        if (NeedsNoSession(c) || (c == "xcb" && xUsable()) ||
-            (c.rfind("wayland", 0) == 0 && !env.WaylandDisplay.empty())) {
-            return {};
-        }
+    if (xUsable) {
+        return {"xcb", {}};
     }
     const std::string how = "; to run it without a desktop, start it under a virtual X server: "
                             "xvfb-run -a " +
                             program;
-    if (!env.Display.empty()) {
-        return "dormavik: cannot open the display \"" + env.Display + "\"" + how;
+    const std::string x = env.Display.empty()
+                              ? std::string("DISPLAY is not set")
+                              : "the display \"" + env.Display + "\" does not answer";
+    if (!env.WaylandDisplay.empty()) {
+        return {{},
+                "dormavik: needs X11, which a Wayland session gives through XWayland, and this "
+                "one has none (" +
+                    x + "); enable XWayland or install it (package xwayland)" + how};
     }
-    return "dormavik: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
-           "set)" +
-           how;
+    if (!env.Display.empty()) {
+        return {{}, "dormavik: cannot open the display \"" + env.Display + "\"" + how};
+    }
+    return {{},
+            "dormavik: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
+            "set)" +
+                how};
 }
 
 QString DamagedSettingsMessage(const QString& keptAs) {

@@ -9,9 +9,19 @@
 
 // What decides where Qt would open its windows.
 struct TDisplayEnvironment {
-    std::string Platform;       // QT_QPA_PLATFORM, or the value of a "-platform" argument
-    std::string Display;        // DISPLAY
-    std::string WaylandDisplay; // WAYLAND_DISPLAY
+    std::string Platform;          // QT_QPA_PLATFORM, or the value of a "-platform" argument
+    std::string Display;           // DISPLAY
+    std::string WaylandDisplay;    // WAYLAND_DISPLAY
+    bool PlatformArgument = false; // Platform came from a "-platform" argument
+};
+
+// Where the window opens: on X11 whenever an X server answers, also in a Wayland session
+// (through its XWayland), since placing windows, moving them by their own caption and
+// reading the lock keys need X11. A "-platform" argument is followed as given, and so are
+// the platforms that need no desktop session (offscreen, minimal, ...).
+struct TDisplayChoice {
+    std::string Platform; // the platform to ask Qt for; empty leaves Qt's choice alone
+    std::string Problem;  // when not empty, no window can be shown: the one line to say
 };
 
 // The environment of this process; a "-platform NAME" among the arguments wins over
@@ -21,9 +31,9 @@ TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& ar
 // Whether an X server answers at that display name.
 bool CanOpenXDisplay(const std::string& display);
 
-// Empty when Qt can open a window; otherwise the one line to tell the user instead of
-// letting the toolkit abort, with the way to run `program` under a virtual X server.
-std::string NoDisplayMessage(const TDisplayEnvironment& env,
+// The choice above for env; a problem line replaces the toolkit's abort and says how to
+// run `program` under a virtual X server.
+TDisplayChoice ChooseDisplay(const TDisplayEnvironment& env,
                              const std::function<bool(const std::string&)>& canOpenX,
                              const std::string& program);
 

@@ -65,12 +65,23 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const std::string program = arguments.empty() ? "dormavik" : arguments[0];
     // Without a display Qt would abort with a message about plugins; say what is wrong.
-    const std::string problem =
-        NoDisplayMessage(CurrentDisplayEnvironment(arguments), CanOpenXDisplay, program);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    const TDisplayChoice choice =
+        ChooseDisplay(CurrentDisplayEnvironment(arguments), CanOpenXDisplay, program);
+    if (!choice.Problem.empty()) {
+        std::fprintf(stderr, "%s\n", choice.Problem.c_str());
         return 1;
     }
-    QApplication qapp(argc, argv);
+    // The platform goes to Qt as an argument, not through the environment, so that the
+    // programs started from the window (the home-page link) keep the session's own choice.
+    std::vector<char*> args(argv, argv + argc);
+    std::string platformFlag = "-platform";
+    std::string platform = choice.Platform;
+    if (!platform.empty()) {
+        args.push_back(platformFlag.data());
+        args.push_back(platform.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    QApplication qapp(count, args.data());
     return RunDormavik();
 }

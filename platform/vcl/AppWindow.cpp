@@ -1,7 +1,7 @@
 #include "platform/vcl/AppWindow.h"
 
+#include "platform/vcl/AppForm.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,8 +12,8 @@ namespace vcl {
 
 namespace {
 
-bool IsForm(const TApplication& app, const TForm* f) {
-    const auto& forms = app.Forms();
+bool IsForm(const TApplication& app, const IApplicationForm* f) {
+    const std::vector<IApplicationForm*> forms = app.ApplicationForms();
     return f != nullptr && std::find(forms.begin(), forms.end(), f) != forms.end();
 }
 
@@ -25,8 +25,8 @@ bool IsOwnedWindow(const TApplication& app, const QWidget* w) {
         w->windowModality() != Qt::NonModal) {
         return false;
     }
-    for (const TForm* f : app.Forms()) {
-        if (f->Widget() == w) {
+    for (const IApplicationForm* f : app.ApplicationForms()) {
+        if (f->TopLevelWidget() == w) {
             return false;
         }
     }
@@ -47,7 +47,7 @@ TApplicationWindow::~TApplicationWindow() {
 }
 
 void TApplicationWindow::Activate() {
-    if (TForm* f = ActiveForm()) {
+    if (IApplicationForm* f = app_.ActiveApplicationForm()) {
         activeBefore_ = f;
     }
 }
@@ -60,7 +60,7 @@ void TApplicationWindow::ShowWindow(int command) {
             return;
         }
         minimized_ = true;
-        if (TForm* f = ActiveForm()) {
+        if (IApplicationForm* f = app_.ActiveApplicationForm()) {
             activeBefore_ = f;
         }
         activeWindowBefore_ = QApplication::activeWindow();
@@ -70,8 +70,8 @@ void TApplicationWindow::ShowWindow(int command) {
                 hiddenWindows_.emplace_back(w);
             }
         }
-        const std::vector<TForm*> forms = app_.Forms();
-        for (TForm* f : forms) {
+        const std::vector<IApplicationForm*> forms = app_.ApplicationForms();
+        for (IApplicationForm* f : forms) {
             if (f->Visible() && f->WindowState() != wsMinimized) {
                 f->HideForApplication();
             }
@@ -88,8 +88,8 @@ void TApplicationWindow::ShowWindow(int command) {
             return;
         }
         minimized_ = false;
-        const std::vector<TForm*> forms = app_.Forms();
-        for (TForm* f : forms) {
+        const std::vector<IApplicationForm*> forms = app_.ApplicationForms();
+        for (IApplicationForm* f : forms) {
             f->ShowForApplication();
         }
         // Over the forms, as they were.
@@ -100,7 +100,8 @@ void TApplicationWindow::ShowWindow(int command) {
                 w->show();
             }
         }
-        TForm* target = IsForm(app_, activeBefore_) ? activeBefore_ : app_.MainForm();
+        IApplicationForm* target =
+            IsForm(app_, activeBefore_) ? activeBefore_ : app_.MainApplicationForm();
         activeBefore_ = nullptr;
         const QPointer<QWidget> activeWindow = activeWindowBefore_;
         activeWindowBefore_ = nullptr;
@@ -108,7 +109,7 @@ void TApplicationWindow::ShowWindow(int command) {
             std::find(windows.begin(), windows.end(), activeWindow) != windows.end()) {
             activeWindow->activateWindow();
         } else if (target != nullptr && target->Visible()) {
-            target->Widget()->activateWindow();
+            target->TopLevelWidget()->activateWindow();
         }
         break;
     }

@@ -13,7 +13,7 @@
 namespace vcl {
 
 class TApplication;
-class TForm;
+class IApplicationForm;
 
 class TApplicationWindow : public TMessageTarget {
 public:
@@ -43,7 +43,7 @@ private:
     QString text_;
     QRect rect_;
     bool minimized_ = false;
-    TForm* activeBefore_ = nullptr;
+    IApplicationForm* activeBefore_ = nullptr;
     std::vector<QPointer<QWidget>> hiddenWindows_;
     QPointer<QWidget> activeWindowBefore_;
 };

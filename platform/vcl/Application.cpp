@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/SystemMetrics.h"
 
@@ -66,6 +67,7 @@ TApplication::TApplication() : TComponent(nullptr) {
         Application = this;
         // Every form hears of a change of the system colours and repaints its frame.
         SetSysColorsListener([this] { SysColorsChanged(); });
+        SetErrorReporter([this](const QString& message) { ShowException(message); });
     }
     impl_ = std::make_unique<Impl>(*this);
     appWindow_ = std::make_unique<TApplicationWindow>(*this);
@@ -90,6 +92,7 @@ TApplication::~TApplication() {
     impl_.reset();
     if (Application == this) {
         SetSysColorsListener(nullptr);
+        SetErrorReporter(nullptr);
         Application = nullptr;
     }
 }
@@ -191,13 +194,7 @@ void TApplication::SetHint(const QString& value) {
 
 void TApplication::Guard(TObject* Sender, const std::function<void()>& handler) {
     (void)Sender;
-    try {
-        handler();
-    } catch (const Exception& e) {
-        ShowException(e.Message());
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-    }
+    RunGuardedWith(handler, [this](const QString& message) { ShowException(message); });
 }
 
 void TApplication::ShowException(const QString& message) {
@@ -305,6 +302,18 @@ void TApplication::RemoveForm(TForm* form) {
     if (mainForm_ == form) {
         mainForm_ = nullptr;
     }
+}
+
+std::vector<IApplicationForm*> TApplication::ApplicationForms() const {
+    return {forms_.begin(), forms_.end()};
+}
+
+IApplicationForm* TApplication::MainApplicationForm() const {
+    return mainForm_;
+}
+
+IApplicationForm* TApplication::ActiveApplicationForm() const {
+    return ActiveForm();
 }
 
 QString GetLongHint(const QString& hint) {

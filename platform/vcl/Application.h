@@ -15,6 +15,7 @@ class QEventLoop;
 
 namespace vcl {
 
+class IApplicationForm;
 class TForm;
 class TApplicationWindow;
 
@@ -100,6 +101,11 @@ public:
     void AddForm(TForm* form);
     void RemoveForm(TForm* form);
     const std::vector<TForm*>& Forms() const noexcept { return forms_; }
+    // The same forms as the application window sees them, and the active one (nullptr
+    // when another program is active).
+    std::vector<IApplicationForm*> ApplicationForms() const;
+    IApplicationForm* MainApplicationForm() const;
+    IApplicationForm* ActiveApplicationForm() const;
 
 private:
     class Impl;

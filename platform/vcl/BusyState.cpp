@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Messages.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ void TBusyState::RequestCancel() {
     }
     cancelRequested_ = true;
     if (OnCancel) {
-        Application->Guard(nullptr, OnCancel);
+        RunGuarded(nullptr, OnCancel);
     }
 }
 
@@ -161,7 +162,7 @@ void TBusyState::Run(const std::function<void()>& work) {
         progress.setInterval(ProgressInterval);
         QObject::connect(&progress, &QTimer::timeout, &loop, [this] {
             if (OnProgress) {
-                Application->Guard(nullptr, OnProgress);
+                RunGuarded(nullptr, OnProgress);
             }
         });
         progress.start();
@@ -188,13 +189,13 @@ void TBusyState::Run(const std::function<void()>& work) {
                          &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
                  })};
         if (OnProgress) {
-            Application->Guard(nullptr, OnProgress);
+            RunGuarded(nullptr, OnProgress);
         }
         // Application->Terminate also ends this loop; the work is then stopped and waited for.
         Application->RunLoop(loop);
     }
     if (OnProgress) {
-        Application->Guard(nullptr, OnProgress);
+        RunGuarded(nullptr, OnProgress);
     }
     if (closeRequested_) {
         Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);

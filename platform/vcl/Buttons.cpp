@@ -1,7 +1,7 @@
 #include "platform/vcl/Buttons.h"
 
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -211,7 +211,7 @@ void TBitBtn::SetSpacing(int value) {
 void TBitBtn::Click() {
     if (kind_ == TBitBtnKind::bkClose) {
         if (TForm* form = GetParentForm(this)) {
-            Application->Guard(this, [form] { form->Close(); });
+            RunGuarded(this, [form] { form->Close(); });
             return;
         }
     }

@@ -1,6 +1,6 @@
 #include "platform/vcl/ComCtrls.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -114,7 +114,7 @@ public:
             return false;
         }
         QString text = value.toString();
-        Application->Guard(&view_, [&] { view_.OnEdited(&view_, index.row(), text); });
+        RunGuarded(&view_, [&] { view_.OnEdited(&view_, index.row(), text); });
         emit dataChanged(index, index);
         return true;
     }

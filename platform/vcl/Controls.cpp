@@ -1,6 +1,6 @@
 #include "platform/vcl/Controls.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Screen.h"
 
 #include <QEvent>
@@ -214,7 +214,7 @@ void TControl::Repaint() {
 
 void TControl::Click() {
     if (OnClick) {
-        Application->Guard(this, [this] { OnClick(this); });
+        RunGuarded(this, [this] { OnClick(this); });
     }
 }
 

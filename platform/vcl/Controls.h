@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/rtl/Classes.h"
+#include "platform/vcl/Cursors.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,33 +11,6 @@
 #include <QWidget>
 
 namespace vcl {
-
-// Cursor numbers of the screen's cursor table.
-using TCursor = int;
-enum : int {
-    crDefault = 0,
-    crNone = -1,
-    crArrow = -2,
-    crCross = -3,
-    crIBeam = -4,
-    crSizeNESW = -6,
-    crSizeNS = -7,
-    crSizeNWSE = -8,
-    crSizeWE = -9,
-    crUpArrow = -10,
-    crHourGlass = -11,
-    crDrag = -12,
-    crNoDrop = -13,
-    crHSplit = -14,
-    crVSplit = -15,
-    crMultiDrag = -16,
-    crSQLWait = -17,
-    crNo = -18,
-    crAppStart = -19,
-    crHelp = -20,
-    crHandPoint = -21,
-    crSizeAll = -22,
-};
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 

@@ -1,7 +1,8 @@
 #include "platform/vcl/FormAccessible.h"
 
+#include "platform/vcl/FormFrame.h"
+#include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
 #include <QAccessible>
@@ -80,8 +81,8 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        TForm* form = Form();
-        return form != nullptr ? ToScreen(*window_, form->MenuItemRect(index_)) : QRect();
+        IFormHost* form = Form();
+        return form != nullptr ? ToScreen(*window_, form->MenuBar().ItemRect(index_)) : QRect();
     }
     QAccessible::Role role() const override {
         const TMenuItem* item = Item();
@@ -90,12 +91,12 @@ public:
     QAccessible::State state() const override {
         QAccessible::State s;
         const TMenuItem* item = Item();
-        TForm* form = Form();
+        IFormHost* form = Form();
         if (item == nullptr || form == nullptr) {
             s.invalid = true;
             return s;
         }
-        if (!window_->isVisible() || form->MenuItemRect(index_).IsEmpty()) {
+        if (!window_->isVisible() || form->MenuBar().ItemRect(index_).IsEmpty()) {
             s.invisible = true;
         }
         if (item->IsLine() || !item->Enabled()) {
@@ -108,7 +109,7 @@ public:
             s.checkable = true;
             s.checked = true;
         }
-        if (form->OpenMenuItem() == index_) {
+        if (form->MenuBar().OpenItem() == index_) {
             s.focused = true;
             s.expanded = Popup() != nullptr;
         }
@@ -133,7 +134,7 @@ public:
     // Both actions are the click: it opens the popup, or closes it when it is open.
     void doAction(const QString& actionName) override {
         if (actionNames().contains(actionName)) {
-            Form()->PressMenuItem(index_);
+            Form()->MenuBar().Press(index_);
         }
     }
     QStringList keyBindingsForAction(const QString& actionName) const override {
@@ -145,9 +146,9 @@ public:
     }
 
 private:
-    TForm* Form() const { return window_ ? window_->Form() : nullptr; }
+    IFormHost* Form() const { return window_ ? window_->Form() : nullptr; }
     TMenuItem* Item() const {
-        TForm* form = Form();
+        IFormHost* form = Form();
         if (form == nullptr || form->Menu() == nullptr) {
             return nullptr;
         }
@@ -155,8 +156,9 @@ private:
         return index_ < root.Count() ? root.Items(index_) : nullptr;
     }
     QMenu* Popup() const {
-        TForm* form = Form();
-        return form != nullptr && form->OpenMenuItem() == index_ ? form->OpenPopup() : nullptr;
+        IFormHost* form = Form();
+        return form != nullptr && form->MenuBar().OpenItem() == index_ ? form->MenuBar().OpenPopup()
+                                                                       : nullptr;
     }
     // The key the form's menu shortcuts answer to: Alt and the access key.
     QString KeyBinding() const {
@@ -186,7 +188,7 @@ public:
         return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
     }
     int childCount() const override {
-        TForm* form = Form();
+        IFormHost* form = Form();
         return form != nullptr && form->Menu() != nullptr ? form->Menu()->Items().Count() : 0;
     }
     QAccessibleInterface* child(int index) const override {
@@ -208,12 +210,12 @@ public:
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        TForm* form = Form();
+        IFormHost* form = Form();
         if (form == nullptr) {
             return nullptr;
         }
         for (int i = 0; i < childCount(); ++i) {
-            if (ToScreen(*window_, form->MenuItemRect(i)).contains(x, y)) {
+            if (ToScreen(*window_, form->MenuBar().ItemRect(i)).contains(x, y)) {
                 return child(i);
             }
         }
@@ -223,23 +225,23 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        TForm* form = Form();
-        return form != nullptr ? ToScreen(*window_, form->MenuBarRect()) : QRect();
+        IFormHost* form = Form();
+        return form != nullptr ? ToScreen(*window_, form->Frame().MenuBarRect()) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::MenuBar; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        TForm* form = Form();
+        IFormHost* form = Form();
         if (form == nullptr) {
             s.invalid = true;
-        } else if (!window_->isVisible() || form->MenuBarRect().IsEmpty()) {
+        } else if (!window_->isVisible() || form->Frame().MenuBarRect().IsEmpty()) {
             s.invisible = true;
         }
         return s;
     }
 
 private:
-    TForm* Form() const { return window_ ? window_->Form() : nullptr; }
+    IFormHost* Form() const { return window_ ? window_->Form() : nullptr; }
 
     QPointer<TFormWindow> window_;
     mutable std::vector<std::unique_ptr<RegisteredAccessible>> items_;
@@ -257,7 +259,7 @@ public:
     explicit FormAccessible(TFormWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     bool HasBar() const {
-        TForm* form = Window()->Form();
+        IFormHost* form = Window()->Form();
         return form != nullptr && form->Menu() != nullptr;
     }
     QAccessibleInterface* Bar() const {

@@ -1,5 +1,6 @@
 #include "platform/vcl/FormFrame.h"
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
@@ -79,31 +80,31 @@ bool IsToolWindow(TBorderStyle s) {
 // Geometry
 
 int TFormFrame::BorderWidth() const {
-    return BorderThickness(form_.borderStyle_, SM_CXFRAME, SM_CXDLGFRAME);
+    return BorderThickness(form_.BorderStyle(), SM_CXFRAME, SM_CXDLGFRAME);
 }
 
 int TFormFrame::BorderHeight() const {
-    return BorderThickness(form_.borderStyle_, SM_CYFRAME, SM_CYDLGFRAME);
+    return BorderThickness(form_.BorderStyle(), SM_CYFRAME, SM_CYDLGFRAME);
 }
 
 int TFormFrame::CaptionHeight() const {
-    if (form_.borderStyle_ == bsNone) {
+    if (form_.BorderStyle() == bsNone) {
         return 0;
     }
-    return GetSystemMetrics(IsToolWindow(form_.borderStyle_) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    return GetSystemMetrics(IsToolWindow(form_.BorderStyle()) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
 TRect TFormFrame::CaptionBarRect() const {
-    if (form_.borderStyle_ == bsNone) {
+    if (form_.BorderStyle() == bsNone) {
         return {};
     }
     const int fx = BorderWidth();
     const int fy = BorderHeight();
-    return {fx, fy, std::max(fx, form_.Width() - fx), fy + CaptionHeight()};
+    return {fx, fy, std::max(fx, form_.WindowRect().Width() - fx), fy + CaptionHeight()};
 }
 
 TRect TFormFrame::MenuBarRect() const {
-    if (!form_.menuBar_->Shown()) {
+    if (!form_.MenuBar().Shown()) {
         return {};
     }
     const TRect cap = CaptionBarRect();
@@ -114,19 +115,19 @@ TRect TFormFrame::ClientRect() const {
     const int fx = BorderWidth();
     const int fy = BorderHeight();
     int top = fy + CaptionHeight();
-    if (form_.menuBar_->Shown()) {
+    if (form_.MenuBar().Shown()) {
         top += GetSystemMetrics(SM_CYMENU);
     }
-    const int w = form_.Width();
-    const int h = form_.Height();
+    const int w = form_.WindowRect().Width();
+    const int h = form_.WindowRect().Height();
     return {std::min(fx, w), std::min(top, h), std::max(std::min(fx, w), w - fx),
             std::max(std::min(top, h), h - fy)};
 }
 
-TForm::TCaptionButtons TFormFrame::CaptionButtons() const {
-    TForm::TCaptionButtons b;
-    const TBorderStyle style = form_.borderStyle_;
-    const TBorderIcons icons = form_.borderIcons_;
+TCaptionButtons TFormFrame::CaptionButtons() const {
+    TCaptionButtons b;
+    const TBorderStyle style = form_.BorderStyle();
+    const TBorderIcons icons = form_.BorderIcons();
     if (style == bsNone) {
         return b;
     }
@@ -161,7 +162,7 @@ TForm::TCaptionButtons TFormFrame::CaptionButtons() const {
 }
 
 TRect TFormFrame::CaptionButtonRect(int hit) const {
-    const TForm::TCaptionButtons b = CaptionButtons();
+    const TCaptionButtons b = CaptionButtons();
     switch (hit) {
     case HTCLOSE:
         return b.Close;
@@ -179,12 +180,12 @@ TRect TFormFrame::CaptionButtonRect(int hit) const {
 }
 
 unsigned TFormFrame::CaptionButtonState(int hit) const {
-    const TBorderIcons icons = form_.borderIcons_;
+    const TBorderIcons icons = form_.BorderIcons();
     switch (hit) {
     case HTCLOSE:
         return DFCS_CAPTIONCLOSE;
     case HTMAXBUTTON:
-        return (form_.windowState_ == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
+        return (form_.WindowState() == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
                (icons.Contains(biMaximize) ? 0u : DFCS_INACTIVE);
     case HTMINBUTTON:
         return DFCS_CAPTIONMIN | (icons.Contains(biMinimize) ? 0u : DFCS_INACTIVE);
@@ -199,14 +200,14 @@ unsigned TFormFrame::CaptionButtonState(int hit) const {
 // Hit-testing
 
 int TFormFrame::HitTest(int screenX, int screenY) const {
-    const int x = screenX - form_.Left();
-    const int y = screenY - form_.Top();
-    const int w = form_.Width();
-    const int h = form_.Height();
+    const int x = screenX - form_.WindowRect().Left;
+    const int y = screenY - form_.WindowRect().Top;
+    const int w = form_.WindowRect().Width();
+    const int h = form_.WindowRect().Height();
     if (x < 0 || y < 0 || x >= w || y >= h) {
         return HTNOWHERE;
     }
-    const TBorderStyle style = form_.borderStyle_;
+    const TBorderStyle style = form_.BorderStyle();
     if (style == bsNone || ClientRect().Contains(x, y)) {
         return HTCLIENT;
     }
@@ -214,7 +215,7 @@ int TFormFrame::HitTest(int screenX, int screenY) const {
     const int fy = BorderHeight();
     const bool inFrame = x < fx || x >= w - fx || y < fy || y >= h - fy;
     if (inFrame) {
-        if (!IsSizeable(style) || form_.windowState_ == wsMaximized) {
+        if (!IsSizeable(style) || form_.WindowState() == wsMaximized) {
             return HTBORDER;
         }
         // Corners reach along the edges as far as a caption is high.
@@ -235,7 +236,7 @@ int TFormFrame::HitTest(int screenX, int screenY) const {
         return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
     }
     if (CaptionBarRect().Contains(x, y)) {
-        const TForm::TCaptionButtons b = CaptionButtons();
+        const TCaptionButtons b = CaptionButtons();
         if (b.Close.Contains(x, y)) {
             return HTCLOSE;
         }
@@ -263,15 +264,15 @@ int TFormFrame::HitTest(int screenX, int screenY) const {
 // Painting
 
 void TFormFrame::Paint(const QRegion& clip, bool active) {
-    const TBorderStyle style = form_.borderStyle_;
+    const TBorderStyle style = form_.BorderStyle();
     if (style == bsNone) {
         return;
     }
-    TForm::TWindowDC dc(form_);
+    TWindowSurfaceDC dc(form_.Window());
     TCanvas& c = dc.Canvas();
     c.SelectClipRgn(&clip);
-    const int w = form_.Width();
-    const int h = form_.Height();
+    const int w = form_.WindowRect().Width();
+    const int h = form_.WindowRect().Height();
     const int fx = BorderWidth();
     const int fy = BorderHeight();
 
@@ -290,10 +291,10 @@ void TFormFrame::Paint(const QRegion& clip, bool active) {
     c.FillRect({bar.Left, bar.Bottom - 1, bar.Right, bar.Bottom}, GetSysColor(COLOR_BTNFACE));
     bar.Bottom -= 1;
     c.FillRect(bar, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    const TForm::TCaptionButtons buttons = CaptionButtons();
+    const TCaptionButtons buttons = CaptionButtons();
     int textLeft = bar.Left + 2;
     if (!buttons.Icon.IsEmpty()) {
-        const QIcon& own = form_.icon_;
+        const QIcon& own = form_.Icon();
         const QIcon icon = !own.isNull() ? own
                            : Application != nullptr && !Application->Icon().isNull()
                                ? Application->Icon()
@@ -316,7 +317,7 @@ void TFormFrame::Paint(const QRegion& clip, bool active) {
     c.SetTextColor(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     c.DrawText(form_.Caption(), {textLeft, bar.Top, textRight, bar.Bottom},
                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    const TFormWindow& window = *form_.window_;
+    const TFormWindow& window = form_.Window();
     for (int hit : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTHELP}) {
         const TRect r = CaptionButtonRect(hit);
         if (!r.IsEmpty()) {
@@ -328,8 +329,8 @@ void TFormFrame::Paint(const QRegion& clip, bool active) {
         }
     }
 
-    if (form_.menuBar_->Shown()) {
-        form_.menuBar_->Paint(c);
+    if (form_.MenuBar().Shown()) {
+        form_.MenuBar().Paint(c);
     }
 }
 
@@ -393,7 +394,7 @@ void TFormFrame::ButtonDown(int hit, LPARAM lParam) {
     }
     switch (hit) {
     case HTCAPTION:
-        form_.window_->ArmCaptionDrag(pos);
+        form_.Window().ArmCaptionDrag(pos);
         break;
     case HTLEFT:
     case HTRIGHT:
@@ -415,17 +416,18 @@ void TFormFrame::ButtonDown(int hit, LPARAM lParam) {
     case HTMINBUTTON:
     case HTHELP:
         if ((CaptionButtonState(hit) & DFCS_INACTIVE) == 0) {
-            form_.window_->TrackButton(hit);
+            form_.Window().TrackButton(hit);
         }
         break;
     case HTSYSMENU: {
         const TRect icon = CaptionButtonRect(HTSYSMENU);
         sysMenuClick_.start();
-        ShowSystemMenu(QPoint(form_.Left() + icon.Left, form_.Top() + CaptionBarRect().Bottom));
+        ShowSystemMenu(QPoint(form_.WindowRect().Left + icon.Left,
+                              form_.WindowRect().Top + CaptionBarRect().Bottom));
         break;
     }
     case HTMENU:
-        form_.menuBar_->OpenAt(pos);
+        form_.MenuBar().OpenAt(pos);
         break;
     default:
         break;
@@ -433,14 +435,14 @@ void TFormFrame::ButtonDown(int hit, LPARAM lParam) {
 }
 
 void TFormFrame::DoubleClick(int hit, LPARAM lParam) {
-    const TBorderStyle style = form_.borderStyle_;
-    const TBorderIcons icons = form_.borderIcons_;
+    const TBorderStyle style = form_.BorderStyle();
+    const TBorderIcons icons = form_.BorderIcons();
     switch (hit) {
     case HTCAPTION:
         if (icons.Contains(biMaximize) && icons.Contains(biSystemMenu) &&
             (style == bsSizeable || style == bsSingle)) {
             Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     form_.windowState_ == wsMaximized ? SC_RESTORE : SC_MAXIMIZE,
+                                     form_.WindowState() == wsMaximized ? SC_RESTORE : SC_MAXIMIZE,
                                      0);
         }
         break;
@@ -456,7 +458,7 @@ void TFormFrame::DoubleClick(int hit, LPARAM lParam) {
 
 void TFormFrame::SysCommand(unsigned command, LPARAM lParam) {
     const QPoint pos(GetXLParam(lParam), GetYLParam(lParam));
-    TFormWindow& window = *form_.window_;
+    TFormWindow& window = form_.Window();
     switch (command & 0xFFF0) {
     case SC_MOVE:
         if ((command & 0x000F) != 0) {
@@ -490,11 +492,11 @@ void TFormFrame::SysCommand(unsigned command, LPARAM lParam) {
     case SC_KEYMENU:
         if (lParam == ' ') {
             const TRect icon = CaptionButtonRect(HTSYSMENU);
-            ShowSystemMenu(
-                QPoint(form_.Left() + (icon.IsEmpty() ? CaptionBarRect().Left : icon.Left),
-                       form_.Top() + CaptionBarRect().Bottom));
+            ShowSystemMenu(QPoint(form_.WindowRect().Left +
+                                      (icon.IsEmpty() ? CaptionBarRect().Left : icon.Left),
+                                  form_.WindowRect().Top + CaptionBarRect().Bottom));
         } else {
-            form_.menuBar_->OpenByKey(QChar(static_cast<char16_t>(lParam)).toLower());
+            form_.MenuBar().OpenByKey(QChar(static_cast<char16_t>(lParam)).toLower());
         }
         break;
     case SC_MOUSEMENU:
@@ -506,11 +508,11 @@ void TFormFrame::SysCommand(unsigned command, LPARAM lParam) {
 }
 
 void TFormFrame::ShowSystemMenu(const QPoint& globalPos) {
-    QMenu menu(form_.window_);
+    QMenu menu(&form_.Window());
     menu.setObjectName(QStringLiteral("systemMenu"));
-    const TBorderStyle style = form_.borderStyle_;
-    const TBorderIcons icons = form_.borderIcons_;
-    const TWindowState state = form_.windowState_;
+    const TBorderStyle style = form_.BorderStyle();
+    const TBorderIcons icons = form_.BorderIcons();
+    const TWindowState state = form_.WindowState();
     const bool sizeable = IsSizeable(style);
     const bool dialog = style == bsDialog || IsToolWindow(style);
     auto add = [&](const QString& text, unsigned command, bool enabled) {
@@ -541,7 +543,8 @@ void TFormFrame::ShowSystemMenu(const QPoint& globalPos) {
     MenuEventFilter filter([&](QEvent* e) {
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
             const auto* me = static_cast<QMouseEvent*>(e);
-            const QPoint p = me->globalPosition().toPoint() - QPoint(form_.Left(), form_.Top());
+            const QPoint p = me->globalPosition().toPoint() -
+                             QPoint(form_.WindowRect().Left, form_.WindowRect().Top);
             if (!icon.IsEmpty() && icon.Contains(p.x(), p.y()) && sysMenuClick_.isValid() &&
                 sysMenuClick_.elapsed() <= QApplication::doubleClickInterval()) {
                 closeByDoubleClick = true;

@@ -5,7 +5,9 @@
 // on the frame, the system command and the system menu.
 #pragma once
 
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/FormHost.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -23,7 +25,7 @@ bool IsToolWindow(TBorderStyle s);
 // (origin at the outer top-left corner) unless said otherwise.
 class TFormFrame {
 public:
-    explicit TFormFrame(TForm& form) : form_(form) {}
+    explicit TFormFrame(IFormHost& form) : form_(form) {}
     TFormFrame(const TFormFrame&) = delete;
     TFormFrame& operator=(const TFormFrame&) = delete;
 
@@ -40,7 +42,7 @@ public:
     TRect ClientRect() const;
 
     // The caption-button boxes of the default caption layout (empty when absent).
-    TForm::TCaptionButtons CaptionButtons() const;
+    TCaptionButtons CaptionButtons() const;
     // The box of one caption button by its hit-test code (HTCLOSE, HTSYSMENU, ...).
     TRect CaptionButtonRect(int hit) const;
     // The DrawFrameControl state of a caption button: its glyph, DFCS_INACTIVE when the
@@ -67,7 +69,7 @@ private:
     // Runs the system menu at globalPos and posts the command chosen from it.
     void ShowSystemMenu(const QPoint& globalPos);
 
-    TForm& form_;
+    IFormHost& form_;
     // When the caption icon was last pressed: a second press soon after closes the form.
     QElapsedTimer sysMenuClick_;
 };

@@ -1,5 +1,7 @@
 #include "platform/vcl/FormMenuBar.h"
 
+#include "platform/vcl/Application.h"
+#include "platform/vcl/FormFrame.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
 #include "platform/vcl/Menus.h"
@@ -88,13 +90,13 @@ private:
     bool altAlone_ = false;
 };
 
-TFormMenuBar::TFormMenuBar(TForm& form) : form_(form) {}
+TFormMenuBar::TFormMenuBar(IFormHost& form) : form_(form) {}
 
 TFormMenuBar::~TFormMenuBar() = default;
 
 bool TFormMenuBar::Shown() const {
-    const TMainMenu* menu = form_.menu_;
-    if (menu == nullptr || form_.borderStyle_ == bsNone) {
+    const TMainMenu* menu = form_.Menu();
+    if (menu == nullptr || form_.BorderStyle() == bsNone) {
         return false;
     }
     const TMenuItem& root = menu->Items();
@@ -111,12 +113,12 @@ std::vector<TRect> TFormMenuBar::ItemRects() const {
     if (!Shown()) {
         return rects;
     }
-    const TRect bar = form_.MenuBarRect();
+    const TRect bar = form_.Frame().MenuBarRect();
     TNonClientMetrics ncm;
     const QFont font = GetNonClientMetrics(ncm) ? ncm.MenuFont : QGuiApplication::font();
     const QFontMetrics fm(font);
     int x = bar.Left;
-    const TMenuItem& root = form_.menu_->Items();
+    const TMenuItem& root = form_.Menu()->Items();
     for (int i = 0; i < root.Count(); ++i) {
         const TMenuItem* item = root.Items(i);
         if (!item->Visible()) {
@@ -147,7 +149,7 @@ int TFormMenuBar::ItemAt(const QPoint& windowPos) const {
 }
 
 void TFormMenuBar::Paint(TCanvas& c) const {
-    const TRect bar = form_.MenuBarRect();
+    const TRect bar = form_.Frame().MenuBarRect();
     c.FillRect(bar, GetSysColor(COLOR_MENU));
     TNonClientMetrics ncm;
     if (GetNonClientMetrics(ncm)) {
@@ -157,7 +159,7 @@ void TFormMenuBar::Paint(TCanvas& c) const {
     }
     c.SetBkMode(bkTransparent);
     const std::vector<TRect> rects = ItemRects();
-    const TMenuItem& root = form_.menu_->Items();
+    const TMenuItem& root = form_.Menu()->Items();
     for (int i = 0; i < root.Count() && i < static_cast<int>(rects.size()); ++i) {
         const TMenuItem* item = root.Items(i);
         const TRect r = rects[static_cast<size_t>(i)];
@@ -186,13 +188,13 @@ void TFormMenuBar::UpdateAccessKeys() {
         delete s;
     }
     accessKeys_.clear();
-    if (form_.menu_ == nullptr) {
+    if (form_.Menu() == nullptr) {
         return;
     }
     if (keys_ == nullptr) {
         keys_ = std::make_unique<MenuBarKeys>(*this);
     }
-    const TMenuItem& root = form_.menu_->Items();
+    const TMenuItem& root = form_.Menu()->Items();
     for (int i = 0; i < root.Count(); ++i) {
         const QChar key = root.Items(i)->AccessKey();
         if (key.isNull() || !root.Items(i)->Visible()) {
@@ -212,21 +214,21 @@ void TFormMenuBar::UpdateAccessKeys() {
 }
 
 void TFormMenuBar::OpenAt(const QPoint& globalPos) {
-    const int index = ItemAt(globalPos - QPoint(form_.Left(), form_.Top()));
+    const int index = ItemAt(globalPos - QPoint(form_.WindowRect().Left, form_.WindowRect().Top));
     if (index >= 0) {
         Open(index);
     }
 }
 
 void TFormMenuBar::OpenByKey(QChar key) {
-    if (form_.menu_ == nullptr) {
+    if (form_.Menu() == nullptr) {
         return;
     }
     if (key.isNull()) {
         Select();
         return;
     }
-    const TMenuItem& root = form_.menu_->Items();
+    const TMenuItem& root = form_.Menu()->Items();
     for (int i = 0; i < root.Count(); ++i) {
         const TMenuItem* item = root.Items(i);
         if (item->Visible() && item->AccessKey() == key) {
@@ -238,10 +240,10 @@ void TFormMenuBar::OpenByKey(QChar key) {
 }
 
 int TFormMenuBar::Neighbour(int index, int step) const {
-    if (form_.menu_ == nullptr) {
+    if (form_.Menu() == nullptr) {
         return -1;
     }
-    const TMenuItem& root = form_.menu_->Items();
+    const TMenuItem& root = form_.Menu()->Items();
     const int n = root.Count();
     for (int k = 1; k <= n; ++k) {
         const int i = ((index + step * k) % n + n) % n;
@@ -263,7 +265,7 @@ void TFormMenuBar::Select() {
     selected_ = true;
     hotItem_ = first;
     Application->BeginMenuLoop();
-    Application->SetHint(GetLongHint(form_.menu_->Items().Items(first)->Hint()));
+    Application->SetHint(GetLongHint(form_.Menu()->Items().Items(first)->Hint()));
     InvalidateBar();
 }
 
@@ -284,7 +286,7 @@ bool TFormMenuBar::SelectedKey(int key, const QString& text) {
         const int to = Neighbour(hotItem_, key == Qt::Key_Left ? -1 : 1);
         if (to >= 0 && to != hotItem_) {
             hotItem_ = to;
-            Application->SetHint(GetLongHint(form_.menu_->Items().Items(to)->Hint()));
+            Application->SetHint(GetLongHint(form_.Menu()->Items().Items(to)->Hint()));
             InvalidateBar();
         }
         return true;
@@ -311,7 +313,7 @@ bool TFormMenuBar::SelectedKey(int key, const QString& text) {
     }
     if (!text.isEmpty() && text.at(0).isLetterOrNumber()) {
         const QChar wanted = text.at(0).toLower();
-        const TMenuItem& root = form_.menu_->Items();
+        const TMenuItem& root = form_.Menu()->Items();
         for (int i = 0; i < root.Count(); ++i) {
             if (root.Items(i)->Visible() && root.Items(i)->AccessKey() == wanted) {
                 Deselect();
@@ -354,7 +356,7 @@ void TFormMenuBar::PressNow(int index) {
 }
 
 void TFormMenuBar::Open(int index, bool fromKeyboard) {
-    TMainMenu* menu = form_.menu_;
+    TMainMenu* menu = form_.Menu();
     // A bar that is not shown (a borderless form) has no item boxes to open a popup under.
     if (menu == nullptr || looping_ || !Shown()) {
         return;
@@ -363,7 +365,7 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
     looping_ = true;
     int next = index;
     bool byKey = fromKeyboard;
-    while (next >= 0 && form_.menu_ == menu) {
+    while (next >= 0 && form_.Menu() == menu) {
         const int current = next;
         next = -1;
         const TMenuItem& root = menu->Items();
@@ -384,7 +386,7 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
         next = popup.Next();
         byKey = popup.NextByKey();
         TMenuItem* chosen = popup.Chosen();
-        if (chosen != nullptr && form_.menu_ == menu && menu->Contains(chosen)) {
+        if (chosen != nullptr && form_.Menu() == menu && menu->Contains(chosen)) {
             looping_ = false;
             chosen->Click();
             return;
@@ -394,11 +396,11 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
 }
 
 void TFormMenuBar::InvalidateBar() {
-    form_.InvalidateFrame(QRegion(form_.MenuBarRect().ToQRect()));
+    form_.InvalidateFrame(QRegion(form_.Frame().MenuBarRect().ToQRect()));
 }
 
 TFormWindow& TFormMenuBar::Window() const {
-    return *form_.window_;
+    return form_.Window();
 }
 
 } // namespace vcl

@@ -3,7 +3,8 @@
 // by access key or by assistive technology.
 #pragma once
 
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/FormHost.h"
+#include "platform/vcl/Graphics.h"
 
 #include <QChar>
 #include <QPoint>
@@ -25,7 +26,7 @@ class TMenuPopupLoop;
 // coordinates.
 class TFormMenuBar {
 public:
-    explicit TFormMenuBar(TForm& form);
+    explicit TFormMenuBar(IFormHost& form);
     ~TFormMenuBar();
     TFormMenuBar(const TFormMenuBar&) = delete;
     TFormMenuBar& operator=(const TFormMenuBar&) = delete;
@@ -89,7 +90,7 @@ private:
     void InvalidateBar();
     TFormWindow& Window() const;
 
-    TForm& form_;
+    IFormHost& form_;
     std::vector<QShortcut*> accessKeys_;
     // The item shown highlighted while its popup is open, or -1.
     int hotItem_ = -1;

@@ -2,7 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FormAccessible.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/FormFrame.h"
 #include "platform/vcl/SystemMetrics.h"
 
 #include <QCloseEvent>
@@ -75,7 +75,7 @@ unsigned CommandOf(int hit, TWindowState state) {
 
 } // namespace
 
-TFormWindow::TFormWindow(TForm& form) : form_(form) {
+TFormWindow::TFormWindow(IFormHost& form) : form_(form) {
     // Before anything asks for this window's interface, which is cached for its lifetime.
     InstallFormAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -122,11 +122,11 @@ void TFormWindow::SendNcPaint() {
     pendingNc_ = QRegion();
     inPaint_ = true;
     if (QRegion(rect()).subtracted(region).isEmpty()) {
-        Application->SendMessage(&form_, WM_NCPAINT, 1, 0);
+        Application->SendMessage(form_.Handle(), WM_NCPAINT, 1, 0);
     } else {
         // The update region travels in screen coordinates.
         QRegion screen = region.translated(geometry().topLeft());
-        Application->SendMessage(&form_, WM_NCPAINT, reinterpret_cast<WPARAM>(&screen), 0);
+        Application->SendMessage(form_.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(&screen), 0);
     }
     inPaint_ = false;
 }
@@ -144,7 +144,7 @@ bool TFormWindow::event(QEvent* e) {
 
 bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == exposeWatched_ && e->type() == QEvent::Expose && attached_ &&
-        form_.handleAllocated_) {
+        form_.HandleAllocated()) {
         // What the desktop uncovers of the frame is painted anew (WM_NCPAINT), as on the
         // classic desktop: the surface may hold a caption drawn for another state, and Qt
         // would only show the surface again.
@@ -152,7 +152,7 @@ bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
         QT_WARNING_DISABLE_DEPRECATED
         const QRegion exposed = static_cast<QExposeEvent*>(e)->region();
         QT_WARNING_POP
-        const QRegion frame = QRegion(rect()).subtracted(form_.ClientRectInWindow().ToQRect());
+        const QRegion frame = QRegion(rect()).subtracted(form_.Frame().ClientRect().ToQRect());
         InvalidateNonClient(exposed.intersected(frame));
     }
     return QWidget::eventFilter(watched, e);
@@ -160,7 +160,7 @@ bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void TFormWindow::paintEvent(QPaintEvent* e) {
     EnsureSurface();
-    if (attached_ && form_.handleAllocated_ && !pendingNc_.isEmpty()) {
+    if (attached_ && form_.HandleAllocated() && !pendingNc_.isEmpty()) {
         SendNcPaint();
     }
     QPainter p(this);
@@ -200,7 +200,7 @@ void TFormWindow::closeEvent(QCloseEvent* e) {
     // so the form may even free itself.
     e->ignore();
     if (attached_) {
-        Application->PostMessage(&form_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
 
@@ -216,17 +216,17 @@ void TFormWindow::TrackButton(int hit) {
 }
 
 QRect TFormWindow::PressedButtonRect() const {
-    return form_.CaptionButtonRect(pressedHit_).ToQRect();
+    return form_.Frame().CaptionButtonRect(pressedHit_).ToQRect();
 }
 
 void TFormWindow::UpdatePressedFace() {
-    const TRect r = form_.CaptionButtonRect(pressedHit_);
+    const TRect r = form_.Frame().CaptionButtonRect(pressedHit_);
     if (r.IsEmpty()) {
         return;
     }
-    TForm::TWindowDC dc(form_);
+    TWindowSurfaceDC dc(*this);
     dc.Canvas().DrawFrameControl(r, DFC_CAPTION,
-                                 form_.CaptionButtonState(pressedHit_) |
+                                 form_.Frame().CaptionButtonState(pressedHit_) |
                                      (pressedInside_ ? DFCS_PUSHED : 0u));
 }
 
@@ -243,8 +243,9 @@ void TFormWindow::mousePressEvent(QMouseEvent* e) {
         return;
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
-    const auto hit = static_cast<WPARAM>(Application->SendMessage(&form_, WM_NCHITTEST, 0, lp));
-    Application->SendMessage(&form_, WM_NCLBUTTONDOWN, hit, lp);
+    const auto hit =
+        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDOWN, hit, lp);
 }
 
 void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -253,8 +254,9 @@ void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     }
     const QPoint global = e->globalPosition().toPoint();
     const LPARAM lp = PointToLParam(global.x(), global.y());
-    const auto hit = static_cast<WPARAM>(Application->SendMessage(&form_, WM_NCHITTEST, 0, lp));
-    Application->SendMessage(&form_, WM_NCLBUTTONDBLCLK, hit, lp);
+    const auto hit =
+        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDBLCLK, hit, lp);
 }
 
 void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -271,7 +273,7 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
             dragArmed_ = false;
         } else if ((global - dragArmPos_).manhattanLength() >= 2) {
             dragArmed_ = false;
-            Application->SendMessage(&form_, WM_SYSCOMMAND,
+            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
                                      SC_MOVE | static_cast<unsigned>(HTCAPTION),
                                      PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
             // Without a window manager the form follows the pointer from here.
@@ -290,9 +292,9 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
-    const auto hit = Application->SendMessage(&form_, WM_NCHITTEST, 0, lp);
+    const auto hit = Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp);
     Application->SendMessage(
-        &form_, WM_SETCURSOR, reinterpret_cast<WPARAM>(static_cast<TMessageTarget*>(&form_)),
+        form_.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form_.Handle()),
         MakeLParam(static_cast<unsigned short>(hit), static_cast<unsigned short>(WM_MOUSEMOVE)));
 }
 
@@ -316,15 +318,17 @@ void TFormWindow::mouseReleaseEvent(QMouseEvent* e) {
         pressedInside_ = false;
         InvalidateNonClient(QRegion(r));
         if (inside) {
-            Application->SendMessage(&form_, WM_SYSCOMMAND, CommandOf(hit, form_.WindowState()),
+            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
+                                     CommandOf(hit, form_.WindowState()),
                                      PointToLParam(global.x(), global.y()));
         }
         return;
     }
     if (e->button() == Qt::RightButton) {
         const LPARAM lp = PointToLParam(global.x(), global.y());
-        const auto hit = static_cast<WPARAM>(Application->SendMessage(&form_, WM_NCHITTEST, 0, lp));
-        Application->SendMessage(&form_, WM_NCRBUTTONUP, hit, lp);
+        const auto hit =
+            static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+        Application->SendMessage(form_.Handle(), WM_NCRBUTTONUP, hit, lp);
     }
 }
 
@@ -363,7 +367,7 @@ void TFormWindow::BeginKeyboardMove() {
     }
     track_ = Track::KeyMove;
     trackStartGeometry_ = geometry();
-    const TRect cap = form_.CaptionBarRect();
+    const TRect cap = form_.Frame().CaptionBarRect();
     trackStartPos_ = mapToGlobal(QPoint((cap.Left + cap.Right) / 2, (cap.Top + cap.Bottom) / 2));
     QCursor::setPos(trackStartPos_);
     grabMouse(QCursor(Qt::SizeAllCursor));
@@ -462,6 +466,13 @@ void TFormWindow::keyPressEvent(QKeyEvent* e) {
     const QPoint to = QCursor::pos() + step;
     QCursor::setPos(to);
     TrackTo(to);
+}
+
+TWindowSurfaceDC::TWindowSurfaceDC(TFormWindow& window)
+    : window_(window), canvas_(window.Surface()) {}
+
+TWindowSurfaceDC::~TWindowSurfaceDC() {
+    window_.SurfaceChanged();
 }
 
 } // namespace vcl

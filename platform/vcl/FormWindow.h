@@ -2,6 +2,7 @@
 // messages, and which keeps the window surface the non-client area is painted on.
 #pragma once
 
+#include "platform/vcl/FormHost.h"
 #include "platform/vcl/Graphics.h"
 
 #include <QElapsedTimer>
@@ -15,17 +16,15 @@
 
 namespace vcl {
 
-class TForm;
-
 class TFormWindow : public QWidget {
 public:
     // The form is not complete yet: nothing reaches it before Attach().
-    explicit TFormWindow(TForm& form);
+    explicit TFormWindow(IFormHost& form);
     void Attach() noexcept { attached_ = true; }
     // The form is going: events no longer reach it.
     void Detach() noexcept { attached_ = false; }
     // The form, while events reach it; nullptr before Attach() and after Detach().
-    TForm* Form() const noexcept { return attached_ ? &form_ : nullptr; }
+    IFormHost* Form() const noexcept { return attached_ ? &form_ : nullptr; }
 
     // The image the whole window (frame included) is painted on, at the screen's pixel
     // ratio. Painting into it shows once SurfaceChanged() runs (or at the next paint).
@@ -76,7 +75,7 @@ private:
     void UpdatePressedFace();
     QRect PressedButtonRect() const;
 
-    TForm& form_;
+    IFormHost& form_;
     bool attached_ = false;
     QPointer<QWindow> exposeWatched_;
     QImage surface_;
@@ -94,6 +93,21 @@ private:
     int pressedHit_ = 0;
     bool pressedInside_ = false;
     bool redrawingPressed_ = false;
+};
+
+// A canvas over a form window's whole surface (GetWindowDC / ReleaseDC): what is painted
+// appears on the screen once the object goes.
+class TWindowSurfaceDC {
+public:
+    explicit TWindowSurfaceDC(TFormWindow& window);
+    ~TWindowSurfaceDC();
+    TWindowSurfaceDC(const TWindowSurfaceDC&) = delete;
+    TWindowSurfaceDC& operator=(const TWindowSurfaceDC&) = delete;
+    TCanvas& Canvas() noexcept { return canvas_; }
+
+private:
+    TFormWindow& window_;
+    TCanvas canvas_;
 };
 
 } // namespace vcl

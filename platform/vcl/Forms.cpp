@@ -5,6 +5,7 @@
 #include "platform/vcl/FormFrame.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/WindowManager.h"
@@ -110,7 +111,7 @@ void TForm::Create() {
     handleAllocated_ = true;
     NotifySize(false);
     if (OnCreate) {
-        Application->Guard(this, [this] { OnCreate(this); });
+        RunGuarded(this, [this] { OnCreate(this); });
     }
 }
 
@@ -246,14 +247,6 @@ TRect TForm::ClientRectInWindow() const {
 
 TForm::TCaptionButtons TForm::CaptionButtonRects() const {
     return frame_->CaptionButtons();
-}
-
-TRect TForm::CaptionButtonRect(int hit) const {
-    return frame_->CaptionButtonRect(hit);
-}
-
-unsigned TForm::CaptionButtonState(int hit) const {
-    return frame_->CaptionButtonState(hit);
 }
 
 TRect TForm::MenuItemRect(int index) const {
@@ -636,7 +629,7 @@ void TForm::Show() {
         activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     }
     if (!wasVisible && OnShow) {
-        Application->Guard(this, [this] { OnShow(this); });
+        RunGuarded(this, [this] { OnShow(this); });
     }
 }
 
@@ -646,7 +639,7 @@ void TForm::Hide() {
     hiddenByApp_ = false;
     WithFlag(changingState_, [this] { window_->hide(); });
     if (wasVisible && OnHide) {
-        Application->Guard(this, [this] { OnHide(this); });
+        RunGuarded(this, [this] { OnHide(this); });
     }
 }
 
@@ -777,12 +770,6 @@ void TForm::FrameChanged() {
 
 void TForm::InvalidateFrame(const QRegion& region) {
     window_->InvalidateNonClient(region);
-}
-
-TForm::TWindowDC::TWindowDC(TForm& form) : form_(form), canvas_(form.window_->Surface()) {}
-
-TForm::TWindowDC::~TWindowDC() {
-    form_.window_->SurfaceChanged();
 }
 
 int TForm::OpenMenuItem() const noexcept {

@@ -34,8 +34,11 @@
 // handler (or DefaultHandler) for the default processing.
 #pragma once
 
+#include "platform/vcl/AppForm.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/FormHost.h"
+#include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Messages.h"
 
@@ -50,48 +53,6 @@ class QMenu;
 
 namespace vcl {
 
-class TMainMenu;
-class TFormFrame;
-class TFormMenuBar;
-class TFormWindow;
-
-enum TBorderStyle {
-    bsNone = 0,
-    bsSingle = 1,
-    bsSizeable = 2,
-    bsDialog = 3,
-    bsToolWindow = 4,
-    bsSizeToolWin = 5,
-};
-
-enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
-
-// A set of border icons.
-class TBorderIcons {
-public:
-    constexpr TBorderIcons() = default;
-    constexpr TBorderIcons(std::initializer_list<TBorderIcon> icons) {
-        for (TBorderIcon i : icons) {
-            bits_ |= Bit(i);
-        }
-    }
-    constexpr bool Contains(TBorderIcon i) const { return (bits_ & Bit(i)) != 0; }
-    constexpr TBorderIcons With(TBorderIcon i) const { return FromBits(bits_ | Bit(i)); }
-    constexpr TBorderIcons Without(TBorderIcon i) const { return FromBits(bits_ & ~Bit(i)); }
-    friend constexpr bool operator==(TBorderIcons, TBorderIcons) = default;
-
-private:
-    static constexpr unsigned Bit(TBorderIcon i) { return 1u << static_cast<unsigned>(i); }
-    static constexpr TBorderIcons FromBits(unsigned b) {
-        TBorderIcons s;
-        s.bits_ = b;
-        return s;
-    }
-    unsigned bits_ = 0;
-};
-
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-
 enum TPosition { poDesigned, poScreenCenter };
 
 enum TFormStyle { fsNormal, fsStayOnTop };
@@ -101,7 +62,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-class TForm : public TWinControl, public TMessageTarget {
+class TForm : public TWinControl, public TMessageTarget, public IFormHost, public IApplicationForm {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -111,7 +72,7 @@ public:
     bool Created() const noexcept { return created_; }
 
     // The window handle: the form as a message target.
-    HWND Handle() noexcept { return this; }
+    HWND Handle() noexcept override { return this; }
     QWidget* ClientWidget() const override;
 
     // Messages sent to this form, handled at once.
@@ -126,7 +87,7 @@ public:
     void SetClientWidth(int v);
     void SetClientHeight(int v);
     // The outer rectangle in screen coordinates.
-    TRect WindowRect() const;
+    TRect WindowRect() const override;
     // The rectangle a restore of a maximised form goes back to (the current one otherwise).
     QRect NormalBounds() const;
 
@@ -134,15 +95,15 @@ public:
     QString Caption() const override;
     void SetCaption(const QString& v) override;
 
-    const QIcon& Icon() const noexcept { return icon_; }
+    const QIcon& Icon() const noexcept override { return icon_; }
     void SetIcon(const QIcon& v);
 
-    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    TBorderStyle BorderStyle() const noexcept override { return borderStyle_; }
     void SetBorderStyle(TBorderStyle v);
-    TBorderIcons BorderIcons() const noexcept { return borderIcons_; }
+    TBorderIcons BorderIcons() const noexcept override { return borderIcons_; }
     void SetBorderIcons(TBorderIcons v);
     // The form's own state. Minimising the whole application leaves it unchanged.
-    TWindowState WindowState() const noexcept { return windowState_; }
+    TWindowState WindowState() const noexcept override { return windowState_; }
     void SetWindowState(TWindowState v);
     TPosition Position() const noexcept { return position_; }
     void SetPosition(TPosition v) { position_ = v; }
@@ -150,8 +111,8 @@ public:
     void SetFormStyle(TFormStyle v);
 
     // The menu shown in the menu bar; not owned through this property.
-    TMainMenu* Menu() const noexcept { return menu_; }
-    void SetMenu(TMainMenu* v);
+    TMainMenu* Menu() const noexcept override { return menu_; }
+    void SetMenu(TMainMenu* v) override;
 
     // The control that gets the focus when the form is shown.
     TControl* ActiveControl() const noexcept { return activeControl_; }
@@ -177,7 +138,7 @@ public:
     bool Modal() const noexcept { return modal_; }
 
     // Whether this form is the active window.
-    bool Active() const;
+    bool Active() const override;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -197,9 +158,7 @@ public:
     // The client area in window coordinates.
     TRect ClientRectInWindow() const;
     // The caption-button boxes of the default caption layout (empty when absent).
-    struct TCaptionButtons {
-        TRect Close, Maximize, Minimize, Help, Icon;
-    };
+    using TCaptionButtons = vcl::TCaptionButtons;
     TCaptionButtons CaptionButtonRects() const;
     // The box of menu-bar item index; empty when the item or the bar is not shown.
     TRect MenuItemRect(int index) const;
@@ -216,30 +175,22 @@ public:
     void PressMenuItem(int index);
 
     // Called by the application window when the whole program is minimised or restored.
-    void HideForApplication();
-    void ShowForApplication();
+    void HideForApplication() override;
+    void ShowForApplication() override;
     bool HiddenByApplication() const noexcept { return hiddenByApp_; }
 
     // A window surface: a canvas over the whole window (GetWindowDC / ReleaseDC).
     // What is painted appears on the screen once the object goes.
-    class TWindowDC {
+    class TWindowDC : public TWindowSurfaceDC {
     public:
-        explicit TWindowDC(TForm& form);
-        ~TWindowDC();
-        TWindowDC(const TWindowDC&) = delete;
-        TWindowDC& operator=(const TWindowDC&) = delete;
-        TCanvas& Canvas() noexcept { return canvas_; }
-
-    private:
-        TForm& form_;
-        TCanvas canvas_;
+        explicit TWindowDC(TForm& form) : TWindowSurfaceDC(*form.window_) {}
     };
 
     // Repaints the whole non-client area (the frame is recomputed first), as
     // SetWindowPos with SWP_FRAMECHANGED does.
     void FrameChanged();
     // Marks part of the non-client area (window coordinates) for a WM_NCPAINT.
-    void InvalidateFrame(const QRegion& region);
+    void InvalidateFrame(const QRegion& region) override;
 
 protected:
     // The stored design; see the header comment.
@@ -261,27 +212,26 @@ protected:
     virtual void WMClose(TMessage& Message);
 
     // Sets the pointer shape over the non-client area (the answer to WM_SETCURSOR).
-    void SetFrameCursor(const QCursor& cursor);
+    void SetFrameCursor(const QCursor& cursor) override;
 
     void TextChanged() override;
 
 private:
-    friend class TFormWindow;
-    friend class TMainMenu;
     friend class TApplication;
-    friend class TFormFrame;
-    friend class TFormMenuBar;
 
-    // The frame's, for the window's tracking of a pressed caption button.
-    unsigned CaptionButtonState(int hit) const;
-    TRect CaptionButtonRect(int hit) const;
-
-    void ApplyGeometry(const QRect& outer);
-    void LayoutClient();
-    void NotifySize(bool force);
-    void DoMaximize();
-    void DoMinimize();
-    void DoRestore();
+    // IFormHost: what only the form's parts ask and tell.
+    bool HandleAllocated() const noexcept override { return handleAllocated_; }
+    // IApplicationForm
+    QWidget* TopLevelWidget() const noexcept override { return Widget(); }
+    TFormWindow& Window() const noexcept override { return *window_; }
+    TFormFrame& Frame() const noexcept override { return *frame_; }
+    TFormMenuBar& MenuBar() const noexcept override { return *menuBar_; }
+    void ApplyGeometry(const QRect& outer) override;
+    void LayoutClient() override;
+    void NotifySize(bool force) override;
+    void DoMaximize() override;
+    void DoMinimize() override;
+    void DoRestore() override;
     void Iconify();
     void Deiconify();
     void ApplyPosition();
@@ -291,13 +241,11 @@ private:
     bool CloseQuery();
     TCloseAction DoClose();
     QRect WorkArea() const;
-    // Brings the window to the top and makes it the active one.
-    void RaiseAndActivate();
+    void RaiseAndActivate() override;
     // The menu or its items changed: new access keys, and the bar may come or go.
-    void MenuChanged();
-    // From the window: activation and the desktop's own minimise and restore.
-    void ActivationChanged(bool active);
-    void DesktopStateChanged(bool minimized);
+    void MenuChanged() override;
+    void ActivationChanged(bool active) override;
+    void DesktopStateChanged(bool minimized) override;
 
     TFormWindow* window_ = nullptr;
     QWidget* client_ = nullptr;

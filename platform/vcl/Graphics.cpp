@@ -14,17 +14,6 @@
 
 namespace vcl {
 
-QColor ColorToQColor(TColor c) {
-    return QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)),
-                  static_cast<int>(GetBValue(c)));
-}
-
-TColor QColorToColor(const QColor& c) {
-    const QColor rgb = c.toRgb();
-    return RGB(static_cast<unsigned>(rgb.red()), static_cast<unsigned>(rgb.green()),
-               static_cast<unsigned>(rgb.blue()));
-}
-
 void TRect::Offset(int dx, int dy) {
     Left += dx;
     Right += dx;

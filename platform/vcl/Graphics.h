@@ -1,4 +1,4 @@
-// Colours, rectangles, fonts and the drawing surface the non-client painting uses.
+// Rectangles, fonts and the drawing surface the non-client painting uses.
 //
 // A TCanvas behaves like a device context: it carries a clip region, a text colour, a
 // background mode and a font, and every drawing call goes through the clip. It paints
@@ -9,6 +9,8 @@
 // Coordinates are logical pixels (96 per inch); images carry the device pixel ratio, so
 // what is drawn stays sharp on a scaled screen.
 #pragma once
+
+#include "platform/vcl/Colors.h"
 
 #include <QColor>
 #include <QCursor>
@@ -22,32 +24,6 @@
 #include <optional>
 
 namespace vcl {
-
-// A colour reference in the classic layout 0x00BBGGRR: red in the lowest byte.
-using TColor = std::uint32_t;
-
-constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
-    return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
-constexpr unsigned GetRValue(TColor c) {
-    return c & 0xFF;
-}
-constexpr unsigned GetGValue(TColor c) {
-    return (c >> 8) & 0xFF;
-}
-constexpr unsigned GetBValue(TColor c) {
-    return (c >> 16) & 0xFF;
-}
-
-QColor ColorToQColor(TColor c);
-TColor QColorToColor(const QColor& c);
-
-constexpr TColor clBlack = RGB(0, 0, 0);
-constexpr TColor clWhite = RGB(255, 255, 255);
-constexpr TColor clBlue = RGB(0, 0, 255);
-constexpr TColor clNavy = RGB(0, 0, 128);
-constexpr TColor clGray = RGB(128, 128, 128);
-constexpr TColor clSilver = RGB(192, 192, 192);
 
 // A rectangle whose Right and Bottom lie just outside it (Width = Right - Left).
 struct TRect {

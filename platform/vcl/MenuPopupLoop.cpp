@@ -1,5 +1,6 @@
 #include "platform/vcl/MenuPopupLoop.h"
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
@@ -42,8 +43,9 @@ void TMenuPopupLoop::Run() {
     }
     {
         TMenuLoopScope loop;
-        const TForm& form = bar_.form_;
-        QAction* ended = popup_.exec(QPoint(form.Left() + r.Left, form.Top() + r.Bottom + 1));
+        const IFormHost& form = bar_.form_;
+        QAction* ended = popup_.exec(
+            QPoint(form.WindowRect().Left + r.Left, form.WindowRect().Top + r.Bottom + 1));
         if (chosen_ == nullptr) {
             chosen_ = ended;
         }
@@ -104,7 +106,8 @@ bool TMenuPopupLoop::PointerEvent(const QMouseEvent& e, bool press) {
     if (popup_.rect().contains(popup_.mapFromGlobal(g))) {
         return false;
     }
-    const int over = bar_.ItemAt(g - QPoint(bar_.form_.Left(), bar_.form_.Top()));
+    const int over =
+        bar_.ItemAt(g - QPoint(bar_.form_.WindowRect().Left, bar_.form_.WindowRect().Top));
     if (over == index_ && press) {
         // A click on the open item closes its menu.
         popup_.close();

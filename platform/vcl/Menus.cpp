@@ -1,7 +1,8 @@
 #include "platform/vcl/Menus.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/FormHost.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QAction>
 #include <QMenu>
@@ -130,8 +131,8 @@ void TMenuItem::Changed() {
 }
 
 void TMenuItem::Click() {
-    if (OnClick && Application != nullptr) {
-        Application->Guard(this, [this] { OnClick(this); });
+    if (OnClick && HandlersGuarded()) {
+        RunGuarded(this, [this] { OnClick(this); });
     }
 }
 

@@ -16,6 +16,7 @@ class QMenu;
 
 namespace vcl {
 
+class IFormHost;
 class TForm;
 class TMainMenu;
 
@@ -77,7 +78,7 @@ public:
     const TMenuItem& Items() const noexcept { return items_; }
 
     // The form showing this menu, or nullptr.
-    TForm* Form() const noexcept { return form_; }
+    IFormHost* Form() const noexcept { return form_; }
     // Whether item is in this menu's tree.
     bool Contains(const TMenuItem* item) const;
 
@@ -91,7 +92,7 @@ private:
     void Changed();
 
     TMenuItem items_;
-    TForm* form_ = nullptr;
+    IFormHost* form_ = nullptr;
 };
 
 // Text without its "&" marks ("&&" gives one "&").

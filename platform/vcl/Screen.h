@@ -1,7 +1,8 @@
 // The screen object: one application-wide cursor override, the cursor table, the screen size.
 #pragma once
 
-#include "platform/vcl/Controls.h"
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Cursors.h"
 
 #include <QCursor>
 #include <map>

@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FolderModel.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 
@@ -165,7 +166,7 @@ public:
         if (bi_.lpfn == nullptr) {
             return;
         }
-        Application->Guard(nullptr, [&] { bi_.lpfn(&self_, message, value, bi_.lParam); });
+        RunGuarded(nullptr, [&] { bi_.lpfn(&self_, message, value, bi_.lParam); });
     }
 
     TBrowseDialog& self_;

@@ -1,7 +1,7 @@
 #include "platform/vcl/StatusBar.h"
 
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -400,8 +400,8 @@ void TStatusBar::WidgetResized() {
     if (Loading() || (Owner() != nullptr && Owner()->Loading())) {
         return;
     }
-    if (Application != nullptr) {
-        Application->Guard(this, [this] { Resize(); });
+    if (HandlersGuarded()) {
+        RunGuarded(this, [this] { Resize(); });
     } else {
         Resize();
     }

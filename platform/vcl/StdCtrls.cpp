@@ -1,7 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,7 +48,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
     Widget()->resize(121, 21);
     QObject::connect(LineEdit(), &QLineEdit::textChanged, LineEdit(), [this] {
         if (OnChange) {
-            Application->Guard(this, [this] { OnChange(this); });
+            RunGuarded(this, [this] { OnChange(this); });
         }
     });
 }

@@ -8,7 +8,7 @@
 // every form, as the system does after a change of its colours).
 #pragma once
 
-#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Colors.h"
 
 #include <QFont>
 #include <functional>

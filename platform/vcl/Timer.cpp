@@ -1,6 +1,6 @@
 #include "platform/vcl/Timer.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QTimer>
 #include <limits>
@@ -48,8 +48,8 @@ void TTimer::Timer() {
     }
     // A copy, so the handler may replace itself while it runs.
     const TNotifyEvent handler = OnTimer;
-    if (Application != nullptr) {
-        Application->Guard(this, [&] { handler(this); });
+    if (HandlersGuarded()) {
+        RunGuarded(this, [&] { handler(this); });
         return;
     }
     // Without an application there is no error box; an error must still not cross Qt's loop.

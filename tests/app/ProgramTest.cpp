@@ -131,42 +131,57 @@ TEST_F(MainProgramTest, ADamagedSettingsFileIsKeptAndTheUserToldOnce) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
-TEST(MainProgramDisplayTest, SaysWhenNoWindowCanBeShown) {
+TEST(MainProgramDisplayTest, ChoosesX11WheneverAnXServerAnswersAndSaysWhenNoneDoes) {
     auto xAt = [](const std::string& display) { return display == ":5"; };
     struct Case {
         TDisplayEnvironment env;
-        bool fine;
+        const char* platform; // asked of Qt; nullptr: no window can be shown
         const char* says;
     };
     const Case cases[] = {
-        {{"", "", ""}, false, "DISPLAY and WAYLAND_DISPLAY are not set"},
-        {{"", ":5", ""}, true, ""},
-        {{"", ":6", ""}, false, "cannot open the display \":6\""},
-        {{"", "", "wayland-0"}, true, ""},
-        {{"xcb", "", "wayland-0"}, false, "not set"},
-        {{"xcb", ":5", ""}, true, ""},
-        {{"offscreen", "", ""}, true, ""},
-        {{"minimal:enable_fonts", "", ""}, true, ""},
-        {{"wayland;xcb", ":5", ""}, true, ""},
-        {{"wayland;xcb", ":7", ""}, false, "cannot open the display \":7\""},
-        {{"wayland-egl", "", "w"}, true, ""},
+        {{"", "", ""}, nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {{"", ":5", ""}, "xcb", ""},
+        {{"", ":6", ""}, nullptr, "cannot open the display \":6\""},
+        {{"xcb", ":5", ""}, "xcb", ""},
+        {{"wayland;xcb", ":7", ""}, nullptr, "cannot open the display \":7\""},
+        // A Wayland session with XWayland runs the window on X11, whatever the session
+        // prefers for Qt programs.
+        {{"", ":5", "wayland-0"}, "xcb", ""},
+        {{"wayland", ":5", "wayland-0"}, "xcb", ""},
+        {{"wayland-egl;xcb", ":5", "wayland-0"}, "xcb", ""},
+        // Without XWayland it says what it needs.
+        {{"", "", "wayland-0"}, nullptr, "XWayland"},
+        {{"wayland", "", "wayland-0"}, nullptr, "DISPLAY is not set"},
+        {{"xcb", ":6", "wayland-0"}, nullptr, "the display \":6\" does not answer"},
+        // What needs no session, and a platform named on the command line, are followed.
+        {{"offscreen", "", ""}, "", ""},
+        {{"minimal:enable_fonts", "", ""}, "", ""},
+        {{"wayland", ":5", "wayland-0", true}, "", ""},
+        {{"xcb", ":5", "", true}, "", ""},
+        {{"xcb", ":6", "wayland-0", true}, nullptr, "XWayland"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.env.Platform + "|" + c.env.Display + "|" + c.env.WaylandDisplay);
-        const std::string message = NoDisplayMessage(c.env, xAt, "prog");
-        EXPECT_EQ(message.empty(), c.fine) << message;
-        if (!c.fine) {
-            EXPECT_NE(message.find(c.says), std::string::npos) << message;
-            EXPECT_NE(message.find("xvfb-run -a prog"), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos);
+        SCOPED_TRACE(c.env.Platform + "|" + c.env.Display + "|" + c.env.WaylandDisplay +
+                     (c.env.PlatformArgument ? "|argument" : ""));
+        const TDisplayChoice choice = ChooseDisplay(c.env, xAt, "prog");
+        if (c.platform != nullptr) {
+            EXPECT_EQ(choice.Problem, "");
+            EXPECT_EQ(choice.Platform, c.platform);
+        } else {
+            EXPECT_NE(choice.Problem.find(c.says), std::string::npos) << choice.Problem;
+            EXPECT_NE(choice.Problem.find("xvfb-run -a prog"), std::string::npos) << choice.Problem;
+            EXPECT_EQ(choice.Problem.find('\n'), std::string::npos);
         }
     }
 
     test::TScopedEnv env;
     env.Set("QT_QPA_PLATFORM", "xcb");
     EXPECT_EQ(CurrentDisplayEnvironment({"dormavik"}).Platform, "xcb");
-    EXPECT_EQ(CurrentDisplayEnvironment({"dormavik", "-platform", "offscreen"}).Platform,
-              "offscreen");
+    EXPECT_FALSE(CurrentDisplayEnvironment({"dormavik"}).PlatformArgument);
+    const TDisplayEnvironment argued =
+        CurrentDisplayEnvironment({"dormavik", "-platform", "offscreen"});
+    EXPECT_EQ(argued.Platform, "offscreen");
+    EXPECT_TRUE(argued.PlatformArgument);
 }
 
 TEST(MainProgramDisplayTest, TheProgramWithoutADisplaySaysSoInOneLine) {

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""platform/vcl's include graph: the form's parts include nothing above them, the named
+modules lie on no circle; and the graph script sees includes however they are written."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+SCRIPT = os.path.join(ROOT, 'scripts', 'include-graph')
+PARTS = ['FormFrame', 'FormMenuBar', 'FormAccessible', 'FormWindow', 'AppWindow',
+         'MenuPopupLoop', 'Menus', 'FormHost', 'AppForm']
+ACYCLIC = ['Colors', 'Graphics', 'SystemMetrics', 'Controls', 'Screen', 'Cursors',
+           'HandlerGuard', 'FormHost', 'AppForm']
+
+
+def run(folder, *args):
+    return subprocess.run([sys.executable, SCRIPT, folder, '--prefix', 'platform/vcl/', *args],
+                          capture_output=True, text=True, check=False)
+
+
+class IncludeGraphTest(unittest.TestCase):
+    def test_platform_vcl_parts_sit_below_the_form(self):
+        args = ['--above', 'Forms']
+        for p in PARTS:
+            args += ['--part', p]
+        for m in ACYCLIC:
+            args += ['--acyclic', m]
+        r = run(os.path.join(ROOT, 'platform', 'vcl'), *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_every_spelling_of_an_include_is_an_arrow(self):
+        spellings = ['#include "platform/vcl/Forms.h"', '  #  include "platform/vcl/Forms.h"',
+                     '#include "Forms.h"', '#include <platform/vcl/Forms.h>']
+        for line in spellings:
+            with self.subTest(line=line), tempfile.TemporaryDirectory() as d:
+                for name, text in [('Forms.h', '#pragma once\n#include "platform/vcl/Part.h"\n'),
+                                   ('Part.h', '#pragma once\n'),
+                                   ('Part.cpp', '#include "platform/vcl/Part.h"\n' + line + '\n')]:
+                    with open(os.path.join(d, name), 'w', encoding='utf-8') as f:
+                        f.write(text)
+                r = run(d, '--above', 'Forms', '--part', 'Part')
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn('Part includes Forms', r.stderr)
+                self.assertIn('circle: Forms <-> Part', r.stderr)
+                self.assertEqual(run(d, '--acyclic', 'Part').returncode, 1)
+                self.assertEqual(run(d, '--no-circles').returncode, 1)
+
+    def test_a_graph_without_circles_passes(self):
+        with tempfile.TemporaryDirectory() as d:
+            for name, text in [('Forms.cpp', '#include "platform/vcl/Part.h"\n'),
+                               ('Part.h', '#pragma once\n#include <QWidget>\n')]:
+                with open(os.path.join(d, name), 'w', encoding='utf-8') as f:
+                    f.write(text)
+            r = run(d, '--above', 'Forms', '--part', 'Part', '--acyclic', 'Part', '--no-circles')
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn('Forms -> Part', r.stdout)
+
+
+if __name__ == '__main__':
+    unittest.main()
