@@ -3,9 +3,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/X11LockKeys.h"
+#include "platform/vcl/SystemLockKeys.h"
 
-#include <QGuiApplication>
 #include <exception>
 
 namespace {
@@ -13,23 +12,11 @@ namespace {
 constexpr unsigned kTickMilliseconds = 2000;
 constexpr int kFallbackWidth = 640;
 
-// The lock keys can be read only on X11, and only with a display connection.
-std::unique_ptr<os::ILockKeys> SystemLockKeys() {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            if (_XDisplay* display = x11->display()) {
-                return std::make_unique<vcl::TX11LockKeys>(display);
-            }
-        }
-    }
-    return std::make_unique<os::TUnknownLockKeys>();
-}
-
 } // namespace
 
 TZelStatusBar::TZelStatusBar(vcl::TComponent* AOwner)
     : vcl::TStatusBar(AOwner), clock_(std::make_unique<os::TLocalClock>()),
-      lockKeys_(SystemLockKeys()) {
+      lockKeys_(vcl::SystemLockKeys()) {
     SetWidth(50);
     SetSimpleText(QStringLiteral("Ready."));
     for (int i = 0; i < 4; ++i) {

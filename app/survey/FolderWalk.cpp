@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -34,6 +35,7 @@ enum class ReadStage : std::uint8_t {
     Reading,    // one thread opens and reads it; until it ends, the results are that thread's
     System,     // opened, not read: it carries the system attribute
     Claimed,    // opened, not read: another place of the walk reads the same folder
+    Elsewhere,  // opened, not read: on another device, and the walk stays on one
     Unreadable, // opened, its entries could not be read
     Stopped,    // the reading was cancelled part-way
     Read,       // its files and subfolders are known
@@ -98,6 +100,7 @@ struct Node {
 
     std::shared_ptr<os::IFolder> Folder; // open until it is read
     os::TFileId Id;
+    int Error = 0; // why it could not be opened or read
     std::string Names;
     std::vector<FileRecord> Files;
     std::vector<std::shared_ptr<Node>> Children;
@@ -139,11 +142,14 @@ int OpenBudget(unsigned threads) {
 class WalkRun {
 public:
     WalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore,
-            unsigned threads)
-        : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore),
-          budget_(threads > 1 ? OpenBudget(threads) : 0) {}
+            const TWalkLimits& limits, std::size_t rootLength, unsigned threads)
+        : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore), limits_(limits),
+          rootLength_(rootLength), budget_(threads > 1 ? OpenBudget(threads) : 0) {}
     WalkRun(const WalkRun&) = delete;
     WalkRun& operator=(const WalkRun&) = delete;
+
+    // Set before any job runs, so every thread reads it as it was set.
+    void SetRootDevice(std::uint64_t device) { rootDevice_ = device; }
 
     // Ends the reading ahead: the jobs still queued return at once.
     void Stop() { stop_.store(true, std::memory_order_relaxed); }
@@ -160,6 +166,7 @@ public:
                                                   ? node.ParentFolder->OpenFolder(node.Name)
                                                   : fileSystem_.OpenFolder(node.Prefix);
         if (!folder) {
+            node.Error = errno;
             return false;
         }
         node.ParentFolder.reset();
@@ -176,9 +183,21 @@ public:
     ReadStage Fill(const std::shared_ptr<Node>& node) {
         os::TFolderEntries& entries = Entries();
         const std::shared_ptr<os::IFolder> folder = std::move(node->Folder);
+        errno = 0;
         if (!folder->ReadEntries(entries, os::TEntryDetail::Kind)) {
+            node->Error = errno;
             return ReadStage::Unreadable;
         }
+        // The path below the first folder, made only for a walk that asks by path.
+        std::string below;
+        auto excluded = [&](std::string_view name, bool isFolder) {
+            if (!limits_.Excluded) {
+                return false;
+            }
+            below.assign(node->Prefix, std::min(rootLength_, node->Prefix.size()));
+            below.append(name);
+            return limits_.Excluded(below, isFolder);
+        };
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -186,11 +205,13 @@ public:
                 return ReadStage::Stopped;
             }
             const os::TFolderEntry entry = entries[i];
-            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
+            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0 ||
+                excluded(entry.Name, false)) {
                 continue;
             }
             FileRecord record{node->Names.size(), entry.Name.size(), {}};
-            if (folder->FileInformation(entry.Name, record.Info)) {
+            if (folder->FileInformation(entry.Name, record.Info) &&
+                record.Info.Size >= limits_.MinSize) {
                 // Here, relative to the open folder, on whichever thread reads it.
                 if (record.Info.LastAccessSeconds < heldBefore_) {
                     record.Info.HeldCompressed = folder->HeldCompressed(entry.Name, record.Info);
@@ -204,7 +225,9 @@ public:
         for (std::size_t i = 0; i < entries.Count(); ++i) {
             const os::TFolderEntry entry = entries[i];
             if ((entry.Attributes & kLeftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
-                !IsDotOrDotDot(entry.Name)) {
+                !IsDotOrDotDot(entry.Name) &&
+                !(limits_.NoFollow && (entry.Attributes & os::faSymLink) != 0) &&
+                !excluded(entry.Name, true)) {
                 auto child = std::make_shared<Node>();
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
                 child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
@@ -251,7 +274,9 @@ public:
         // to say which place enters it.
         ReadStage stage = ReadStage::System;
         if (!node->Folder->System()) {
-            stage = Claim(node->Id) ? Fill(node) : ReadStage::Claimed;
+            stage = !Enters(*node)    ? ReadStage::Elsewhere
+                    : Claim(node->Id) ? Fill(node)
+                                      : ReadStage::Claimed;
         }
         node->Folder.reset();
         // Once published, the walk may take the subfolders away at any moment.
@@ -285,15 +310,20 @@ public:
             if (owned) {
                 if (!node->Folder && !OpenHere(*node, jobs)) {
                     node->State.Finish(ReadStage::Unreadable);
+                    TellUnreadable(*node);
                     continue;
                 }
                 if (node->Folder->System()) {
                     stage = ReadStage::System;
+                } else if (!Enters(*node)) {
+                    stage = ReadStage::Elsewhere;
                 }
             }
-            if (stage == ReadStage::System && !first) {
+            if ((stage == ReadStage::System || stage == ReadStage::Elsewhere) && !first) {
                 node->Folder.reset();
-                node->State.Finish(ReadStage::System);
+                if (owned) {
+                    node->State.Finish(stage);
+                }
                 continue;
             }
             first = false;
@@ -310,6 +340,7 @@ public:
                 // Read here: no job had begun, or another place had claimed it ahead.
                 if (!node->Folder && !OpenHere(*node, jobs)) {
                     node->State.Finish(ReadStage::Unreadable);
+                    TellUnreadable(*node);
                     continue;
                 }
                 Claim(node->Id);
@@ -321,6 +352,9 @@ public:
             }
             if (stage == ReadStage::Stopped) {
                 break;
+            }
+            if (stage == ReadStage::Unreadable) {
+                TellUnreadable(*node);
             }
             if (stage != ReadStage::Read) {
                 continue;
@@ -384,6 +418,25 @@ private:
         }
     }
 
+public:
+    // A folder on another device is not entered when the walk stays on one; the first
+    // folder's device is known before any other folder is opened.
+    bool Enters(const Node& node) const {
+        return !limits_.OneFileSystem || node.Id.Device == rootDevice_;
+    }
+
+    void TellUnreadable(const Node& node) const {
+        if (!limits_.Unreadable || Cancelled()) {
+            return;
+        }
+        std::string path = node.Prefix;
+        if (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        limits_.Unreadable(path, node.Error);
+    }
+
+private:
     // No job runs any more: the nodes below `node` are this thread's.
     static void LetGoOfParents(Node& node) {
         if (node.ParentFolder && node.Prefix.size() < PATH_MAX) {
@@ -416,6 +469,9 @@ private:
     os::IFileSystem& fileSystem_;
     TSurveyProgress* progress_;
     const std::int64_t heldBefore_;
+    const TWalkLimits& limits_;
+    const std::size_t rootLength_;
+    std::uint64_t rootDevice_ = 0;
     std::atomic<int> budget_;
     std::atomic<int> open_{0};
     std::atomic<bool> stop_{false};
@@ -432,7 +488,7 @@ TFolderWalk::TFolderWalk(os::IFileSystem& fileSystem, TWorkPool* pool, TSurveyPr
 void TFolderWalk::Walk(const std::string& prefix, const TVisit& visit) {
     const bool parallel = pool_ != nullptr && pool_->Threads() > 1;
     threadsUsed_ = parallel ? pool_->Threads() : 1;
-    WalkRun run(fileSystem_, progress_, heldBefore_, threadsUsed_);
+    WalkRun run(fileSystem_, progress_, heldBefore_, limits_, prefix.size(), threadsUsed_);
     auto root = std::make_shared<Node>();
     root->Prefix = prefix;
     root->State.Begin();
@@ -441,8 +497,10 @@ void TFolderWalk::Walk(const std::string& prefix, const TVisit& visit) {
             throw std::system_error(std::make_error_code(std::errc::too_many_files_open),
                                     "cannot open the folder " + prefix);
         }
+        run.TellUnreadable(*root);
         return;
     }
+    run.SetRootDevice(root->Id.Device);
     if (!parallel) {
         run.Walk(std::move(root), nullptr, visit);
         return;

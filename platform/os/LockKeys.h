@@ -1,5 +1,5 @@
 // The state of the keyboard's lock keys (Caps Lock, Num Lock), read from the window system
-// (the X11 reader is platform/vcl/X11LockKeys.h).
+// (the window system's reader is platform/vcl/SystemLockKeys.h).
 // A key counts as on while its lock is on or while the key itself is held down.
 #pragma once
 

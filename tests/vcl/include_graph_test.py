@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """platform/vcl's include graph: the form's parts include nothing above them, the named
-modules lie on no circle; and the graph script sees includes however they are written."""
+modules lie on no circle, the window system's calls stay in platform/vcl/linux; and the
+graph script sees includes however they are written."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -11,7 +13,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 SCRIPT = os.path.join(ROOT, 'scripts', 'include-graph')
 PARTS = ['FormFrame', 'FormMenuBar', 'FormAccessible', 'FormWindow', 'AppWindow',
          'MenuPopupLoop', 'Menus', 'FormHost', 'AppForm']
-ACYCLIC = ['Colors', 'Graphics', 'SystemMetrics', 'Controls', 'Screen', 'Cursors',
+ACYCLIC = ['SystemLockKeys', 'WindowManager', 'Colors', 'Graphics', 'SystemMetrics', 'Controls', 'Screen', 'Cursors',
            'HandlerGuard', 'FormHost', 'AppForm']
 
 
@@ -29,6 +31,19 @@ class IncludeGraphTest(unittest.TestCase):
             args += ['--acyclic', m]
         r = run(os.path.join(ROOT, 'platform', 'vcl'), *args)
         self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_the_window_system_is_called_only_from_the_platform_folder(self):
+        calls = re.compile(r'#\s*include\s*<(X11|xcb)/|QX11Application|QNativeInterface')
+        vcl = os.path.join(ROOT, 'platform', 'vcl')
+        found = []
+        for root, _, files in os.walk(vcl):
+            if os.path.relpath(root, vcl).split(os.sep)[0] == 'linux':
+                continue
+            for name in files:
+                with open(os.path.join(root, name), encoding='utf-8') as f:
+                    if calls.search(f.read()):
+                        found.append(name)
+        self.assertEqual(found, [])
 
     def test_every_spelling_of_an_include_is_an_arrow(self):
         spellings = ['#include "platform/vcl/Forms.h"', '  #  include "platform/vcl/Forms.h"',

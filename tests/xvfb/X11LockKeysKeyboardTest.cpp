@@ -3,7 +3,7 @@
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/X11LockKeys.h"
+#include "platform/vcl/linux/X11LockKeys.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/vcl/X11LockKeys.h"
+#include "platform/vcl/linux/X11LockKeys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
