@@ -144,15 +144,14 @@ std::vector<std::uint32_t> TNameSorter::Take() {
             order.resize(runs[0].size());
             std::transform(runs[0].begin(), runs[0].end(), order.begin(), number);
         }
-        const bool pooled = std::exchange(pooled_, false);
-        Reset();
 #ifdef __GLIBC__
-        if (pooled && pool_->Threads() > 1) {
+        if (pooled_ && pool_->Threads() > 1) {
             // The freed key blocks leave holes in the pool threads' heaps; give the pages
             // back, off the caller's time.
             jobs_->Spawn([] { ::malloc_trim(0); });
         }
 #endif
+        Reset();
         return order;
     } catch (...) {
         WaitJobsQuietly();

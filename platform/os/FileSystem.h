@@ -14,6 +14,9 @@
 
 namespace os {
 
+// The character between the folders of a path: '/' on Linux, '\\' on Windows.
+extern const char PathDelimiter;
+
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
 inline constexpr std::uint32_t faHidden = 0x2;
@@ -101,6 +104,7 @@ enum class TCompressRefusal {
     crNotPermitted,   // this user may not change it
     crMissing,        // no file of that name any more
     crSystem,         // another error of the system, in Error
+    crEncrypted,      // encrypted, which NTFS does not compress
 };
 
 struct TCompressResult {

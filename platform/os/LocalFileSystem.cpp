@@ -1,9 +1,9 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/DiskKindLinux.h"
 #include "platform/os/ExtentState.h"
 #include "platform/os/LongPath.h"
-#include "platform/os/linux/DiskKindLinux.h"
 
 #include <array>
 #include <cerrno>
@@ -22,6 +22,8 @@
 #include <sys/vfs.h>
 
 namespace os {
+
+const char PathDelimiter = '/';
 
 namespace {
 
