@@ -188,7 +188,7 @@ TEST_F(PassSafety, NeverUsesTheReserveOfANearlyFullVolume) {
     const std::uint64_t reserve = SpaceReserve(1024 * kMiB);
     EXPECT_EQ(reserve, 32 * kMiB) << "a small volume keeps the floor";
     AddOld("a-text", test::CompressibleText(30 * kMiB));
-    AddOld("b-random", RandomBytes(30 * kMiB, 1));
+    AddOld("b-random", RandomBytes(16 * kMiB, 1));
     AddOld("c-text", test::CompressibleText(2 * kMiB));
     FillUntilFree(45'000'000);
     Scan();
