@@ -1,7 +1,9 @@
 #include "app/cli/CliCommands.h"
 
 #include "app/cli/BufferedOutput.h"
+#include "app/cli/PathGlob.h"
 #include "app/cli/TerminalProgress.h"
+#include "app/cli/TerminalText.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
@@ -9,8 +11,10 @@
 #include "platform/os/MountFlags.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +25,24 @@ namespace {
 void Complain(std::FILE* err, const std::string& what) {
     std::fprintf(err, "dormavik-cli: %s\n", what.c_str());
 }
+
+// "dormavik-cli: <path>: <reason>", the path quoted as every name on a terminal.
+void TellOf(std::FILE* err, const std::string& path, const char* reason) {
+    Complain(err, QuoteForTerminal(path) + ": " + reason);
+}
+
+// What one run of a command shares.
+struct TRun {
+    const TCliOptions& Options;
+    os::IFileSystem& FileSystem;
+    os::IClock& Clock;
+    TSurveyProgress& Progress;
+    std::FILE* Err;
+    std::vector<TPathGlob> Globs;
+    std::set<std::string> ToldMounts;
+    bool Unreadable = false; // a folder, given or below one, could not be read
+    bool Missing = false;    // a file named by --from could not be examined
+};
 
 // Once per mount and run: on a mount that does not record reads, "not accessed" means
 // "not written".
@@ -35,103 +57,248 @@ void TellOfAccessTimes(const std::string& folder, std::set<std::string>& told, s
                       "reads)");
 }
 
-// Every folder is checked before any is walked, so a mistyped one costs no work.
-bool FoldersReadable(const std::vector<std::string>& folders, os::IFileSystem& fileSystem,
-                     std::FILE* err) {
-    bool readable = true;
+// Each bad folder is named; the others are still walked.
+std::vector<std::string> ReadableFolders(const std::vector<std::string>& folders,
+                                         os::IFileSystem& fileSystem, TRun& run) {
+    std::vector<std::string> readable;
     for (const std::string& folder : folders) {
         errno = 0;
         if (folder.empty() || fileSystem.OpenFolder(folder) == nullptr) {
-            const int error = errno;
-            Complain(err, "cannot read the folder '" + folder +
-                              "': " + (error != 0 ? std::strerror(error) : "not a folder"));
-            readable = false;
+            const int error = folder.empty() ? ENOENT : errno;
+            TellOf(run.Err, folder, error != 0 ? std::strerror(error) : "not a folder");
+            run.Unreadable = true;
+        } else {
+            readable.push_back(folder);
         }
     }
     return readable;
 }
 
-// The window's scan of one folder into `list`.
-void Survey(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
-            os::IClock& clock, TSurveyProgress& progress, TFileList& list,
-            std::set<std::string>& toldMounts, std::FILE* err) {
-    {
-        const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
-        TFileList::TUpdate update(list);
-        TStaleFileScan scan(
-            fileSystem, clock, options.Days,
-            [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
-        scan.SetThreads(options.Threads);
-        scan.SearchFolder(folder);
+TWalkLimits Limits(const TCliOptions& options, const std::vector<TPathGlob>& globs,
+                   std::vector<std::string>& unreadable) {
+    TWalkLimits limits;
+    limits.NoFollow = options.NoFollow;
+    limits.OneFileSystem = options.OneFileSystem;
+    limits.MinSize = options.MinSize;
+    if (!globs.empty()) {
+        limits.Excluded = [&globs](std::string_view below, bool folder) {
+            return std::any_of(globs.begin(), globs.end(),
+                               [&](const TPathGlob& glob) { return glob.Matches(below, folder); });
+        };
     }
-    TellOfAccessTimes(folder, toldMounts, err);
+    // Told once the progress line is gone, so the two never share a line.
+    limits.Unreadable = [&unreadable](const std::string& path, int error) {
+        unreadable.push_back(QuoteForTerminal(path) + ": " +
+                             (error != 0 ? std::strerror(error) : "cannot be read"));
+    };
+    return limits;
 }
 
-// The walk and the age test as the list has them, the rows counted and not kept.
-void Count(const std::string& folder, const TCliOptions& options, os::IFileSystem& fileSystem,
-           os::IClock& clock, TSurveyProgress& progress, std::set<std::string>& toldMounts,
-           TBufferedOutput& output, std::FILE* err) {
-    std::uint64_t files = 0;
-    std::uint64_t compressed = 0;
+// The window's scan of one folder, each listed file to `sink`.
+void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& sink) {
+    std::vector<std::string> unreadable;
     {
-        const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::ScanLine);
-        TStaleFileScan scan(
-            fileSystem, clock, options.Days,
-            [&](const TFileFacts& facts) {
-                ++files;
-                compressed += facts.Compressed ? 1 : 0;
-            },
-            &progress);
-        scan.SetThreads(options.Threads);
+        const TTerminalProgress line(run.Progress, ::fileno(run.Err), &TTerminalProgress::ScanLine);
+        TStaleFileScan scan(run.FileSystem, run.Clock, run.Options.Days, sink, &run.Progress);
+        scan.SetThreads(run.Options.Threads);
+        scan.SetLimits(Limits(run.Options, run.Globs, unreadable));
         scan.SearchFolder(folder);
     }
-    TellOfAccessTimes(folder, toldMounts, err);
-    output.Raw(std::to_string(files) + " files, " + std::to_string(compressed) + " compressed\n");
+    for (const std::string& line : unreadable) {
+        Complain(run.Err, line);
+    }
+    run.Unreadable = run.Unreadable || !unreadable.empty();
+    TellOfAccessTimes(folder, run.ToldMounts, run.Err);
 }
 
-int List(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
-         TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
-    TBufferedOutput output(out);
-    std::set<std::string> toldMounts;
-    for (const std::string& folder : options.Folders) {
-        if (options.Format == TRowFormat::Count) {
-            Count(folder, options, fileSystem, clock, progress, toldMounts, output, err);
-            if (!output.Flush()) {
-                Complain(err, std::string("writing the count: ") + std::strerror(errno));
-                return kExitRefused;
-            }
-            if (progress.Cancelled()) {
-                return kExitInterrupted;
-            }
+void SurveyInto(const std::string& folder, TRun& run, TFileList& list) {
+    TFileList::TUpdate update(list);
+    Survey(folder, run, [&list](const TFileFacts& facts) { list.Append(facts); });
+}
+
+// The paths named by --from: NUL-separated when the text holds a NUL, else one a line.
+bool ReadNamedPaths(const std::string& from, std::vector<std::string>& paths, std::FILE* err) {
+    std::FILE* file = from == "-" ? stdin : std::fopen(from.c_str(), "rb");
+    if (file == nullptr) {
+        TellOf(err, from, std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (file != stdin) {
+        std::fclose(file);
+    }
+    if (failed) {
+        TellOf(err, from, std::strerror(error));
+        return false;
+    }
+    const char separator = text.find('\0') != std::string::npos ? '\0' : '\n';
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            paths.emplace_back(text, start, end - start);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// The rows of the files named by --from, each examined as the walk examines a file: the
+// day test when one was given, --min-size and --exclude. A path that names no file is told.
+void NamedRows(const std::vector<std::string>& paths, TRun& run, TFileList& list) {
+    TFileList::TUpdate update(list);
+    std::set<os::TFileId> seen;
+    bool listed = false;
+    const long double days =
+        run.Options.DaysGiven ? run.Options.Days : -std::numeric_limits<long double>::infinity();
+    TStaleFileScan scan(run.FileSystem, run.Clock, days, [&](const TFileFacts& facts) {
+        listed = true;
+        // The same file named twice is one row.
+        if (seen.insert(facts.Id).second) {
+            list.Append(facts);
+        }
+    });
+    TWalkLimits limits;
+    limits.MinSize = run.Options.MinSize;
+    scan.SetLimits(limits);
+    for (const std::string& path : paths) {
+        const std::string_view below = std::string_view(path).substr(
+            path.find_first_not_of('/') == std::string::npos ? path.size()
+                                                             : path.find_first_not_of('/'));
+        if (std::any_of(run.Globs.begin(), run.Globs.end(),
+                        [&](const TPathGlob& glob) { return glob.Matches(below, false); })) {
             continue;
         }
-        TFileList list(vcl::CollationLocale());
-        Survey(folder, options, fileSystem, clock, progress, list, toldMounts, err);
-        // The rows found until a cancel are printed too.
-        WriteRows(list, options.Format, output);
+        listed = false;
+        scan.ExamineFile(path);
+        if (listed) {
+            continue;
+        }
+        os::TFileInformation info;
+        errno = 0;
+        if (!run.FileSystem.FileInformation(path, info)) {
+            TellOf(run.Err, path, errno != 0 ? std::strerror(errno) : "not a regular file");
+            run.Missing = true;
+        }
+    }
+}
+
+// Totals of the count form.
+struct TCounted {
+    std::uint64_t Files = 0;
+    std::uint64_t Bytes = 0;
+    std::uint64_t Compressed = 0;
+    std::uint64_t CompressedBytes = 0;
+
+    void Add(const TCounted& other) {
+        Files += other.Files;
+        Bytes += other.Bytes;
+        Compressed += other.Compressed;
+        CompressedBytes += other.CompressedBytes;
+    }
+};
+
+QString Grouped(std::uint64_t n) {
+    return vcl::FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(n));
+}
+
+// "<label>: 1,234 files, 5.6 MB; 12 compressed, 1.2 MB"
+std::string CountLine(const std::string& label, const TCounted& counted) {
+    const QString text =
+        QStringLiteral("%1 %2, %3; %4 compressed, %5")
+            .arg(Grouped(counted.Files),
+                 counted.Files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+                 FormatByteSize(counted.Bytes), Grouped(counted.Compressed),
+                 FormatByteSize(counted.CompressedBytes));
+    return label + ": " + text.toLocal8Bit().toStdString() + "\n";
+}
+
+int List(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
+    TBufferedOutput output(out);
+    const TCliOptions& options = run.Options;
+    TCounted total;
+    for (const std::string& folder : folders) {
+        if (options.Format == TRowFormat::Count && !options.Null) {
+            // The walk and the age test as the list has them, the rows counted, not kept.
+            TCounted counted;
+            Survey(folder, run, [&counted](const TFileFacts& facts) {
+                ++counted.Files;
+                counted.Bytes += facts.Size;
+                if (facts.Compressed) {
+                    ++counted.Compressed;
+                    counted.CompressedBytes += facts.Size;
+                }
+            });
+            total.Add(counted);
+            output.Raw(CountLine(QuoteForTerminal(folder), counted));
+        } else {
+            TFileList list(vcl::CollationLocale());
+            SurveyInto(folder, run, list);
+            // The rows found until a cancel are printed too.
+            WriteRows(list, options.Null ? TRowFormat::Paths : options.Format, output);
+        }
         if (!output.Flush()) {
-            Complain(err, std::string("writing the list: ") + std::strerror(errno));
+            Complain(run.Err, std::string("writing the list: ") + std::strerror(errno));
             return kExitRefused;
         }
-        if (progress.Cancelled()) {
+        if (run.Progress.Cancelled()) {
             return kExitInterrupted;
+        }
+    }
+    if (options.Format == TRowFormat::Count && !options.Null) {
+        output.Raw(CountLine("total", total));
+        if (!output.Flush()) {
+            Complain(run.Err, std::string("writing the count: ") + std::strerror(errno));
+            return kExitRefused;
         }
     }
     return kExitDone;
 }
 
-int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
-             TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
-    // Every folder's rows first, as the window lists before it compresses.
+// Every folder's rows first, as the window lists before it compresses; or the rows of the
+// files --from names, checked and compressed as listed rows are. Empty after a cancel.
+std::vector<std::unique_ptr<TFileList>> RowsToCompress(TRun& run,
+                                                       const std::vector<std::string>& folders) {
     std::vector<std::unique_ptr<TFileList>> lists;
-    std::set<std::string> toldMounts;
-    for (const std::string& folder : options.Folders) {
-        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
-        Survey(folder, options, fileSystem, clock, progress, *lists.back(), toldMounts, err);
-        if (progress.Cancelled()) {
-            Complain(err, "stopped during the search; nothing was compressed");
-            return kExitInterrupted;
+    if (!run.Options.From.empty()) {
+        std::vector<std::string> paths;
+        if (!ReadNamedPaths(run.Options.From, paths, run.Err)) {
+            run.Missing = true;
+            return lists;
         }
+        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
+        NamedRows(paths, run, *lists.back());
+        return lists;
+    }
+    for (const std::string& folder : folders) {
+        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
+        SurveyInto(folder, run, *lists.back());
+        if (run.Progress.Cancelled()) {
+            Complain(run.Err, "stopped during the search; nothing was compressed");
+            lists.clear();
+            break;
+        }
+    }
+    return lists;
+}
+
+int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
+    const TCliOptions& options = run.Options;
+    TSurveyProgress& progress = run.Progress;
+    std::FILE* err = run.Err;
+    const std::vector<std::unique_ptr<TFileList>> lists = RowsToCompress(run, folders);
+    if (progress.Cancelled()) {
+        return kExitInterrupted;
     }
 
     TBufferedOutput output(out);
@@ -144,7 +311,7 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
                 if (!RowNeedsCompression(row)) {
                     continue;
                 }
-                output.Escaped(row.FullPath());
+                output.Raw(QuoteForTerminal(row.FullPath()));
                 output.Raw("\n");
                 ++files;
                 bytes += row.SizeInBytes();
@@ -186,7 +353,7 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
         // Each as the window's warning on a line of its own, then its reason.
         for (const TCompressionFailure& failure : refusals) {
             TBufferedOutput warning(err);
-            warning.Raw(failure.FullPath);
+            warning.Raw(QuoteForTerminal(failure.FullPath));
             warning.Raw(TCompressionFailure::kSuffix);
             warning.Raw("\n");
             warning.Raw(failure.ReasonText().toLocal8Bit().toStdString());
@@ -214,10 +381,19 @@ int Compress(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock
 
 int RunCliCommand(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
                   TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
-    if (!FoldersReadable(options.Folders, fileSystem, err)) {
-        return kExitUnreadable;
+    TRun run{options, fileSystem, clock, progress, err, {}, {}};
+    for (const std::string& pattern : options.Excludes) {
+        run.Globs.emplace_back(pattern);
     }
-    return options.Command == TCliCommand::List
-               ? List(options, fileSystem, clock, progress, out, err)
-               : Compress(options, fileSystem, clock, progress, out, err);
+    const std::vector<std::string> folders = ReadableFolders(options.Folders, fileSystem, run);
+    const int status = options.Command == TCliCommand::List ? List(run, folders, out)
+                                                            : Compress(run, folders, out);
+    // The statuses that say more win: an interrupt, a file not done, then a folder not read.
+    if (status != kExitDone) {
+        return status;
+    }
+    if (run.Missing) {
+        return kExitRefused;
+    }
+    return run.Unreadable ? kExitUnreadable : kExitDone;
 }

@@ -1,6 +1,7 @@
 #include "app/cli/RowFormat.h"
 
 #include "app/cli/TerminalText.h"
+#include "app/survey/CompressionReport.h"
 #include "app/survey/WorkPool.h"
 
 #include <QByteArray>
@@ -17,27 +18,6 @@ namespace {
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-// One line per row: the characters that would break it are written as in the tsv form.
-QString OneLine(const QString& text) {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\t')) &&
-        !text.contains(QLatin1Char('\\'))) {
-        return text;
-    }
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\t')) {
-            out += QLatin1String("\\t");
-        } else if (c == QLatin1Char('\\')) {
-            out += QLatin1String("\\\\");
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // One row of the tsv form; a day's date text is made once per block.
@@ -61,7 +41,10 @@ void AppendTsvRow(std::string& text, const TFileRow& row,
 
 // Making the texts of a million rows takes longer than the walk that found them, so blocks
 // of rows are made on the survey's pool, a wave at a time, and written in list order.
-void WriteTsv(const TFileList& list, TBufferedOutput& out) {
+// `append(text, row, dates)` appends one row's text.
+// `TCache` is what a block keeps from row to row (texts of dates or folders).
+template <typename TCache, typename TAppend>
+void WriteOnPool(const TFileList& list, TBufferedOutput& out, const TAppend& append) {
     // Sorted here, before the pool's threads read the rows.
     const std::size_t rows = static_cast<std::size_t>(list.RowCount());
     constexpr std::size_t kBlock = 4096;
@@ -72,12 +55,12 @@ void WriteTsv(const TFileList& list, TBufferedOutput& out) {
     for (std::size_t first = 0; first < blocks; first += wave) {
         const std::size_t count = std::min(wave, blocks - first);
         pool.Run(count, [&](std::size_t k) {
-            std::unordered_map<vcl::TDayNumber, QByteArray> dates;
+            TCache cache;
             std::string& text = texts[k];
             text.clear();
             const std::size_t end = std::min(rows, (first + k + 1) * kBlock);
             for (std::size_t i = (first + k) * kBlock; i < end; ++i) {
-                AppendTsvRow(text, list.Row(static_cast<int>(i)), dates);
+                append(text, list.Row(static_cast<int>(i)), cache);
             }
         });
         for (std::size_t k = 0; k < count; ++k) {
@@ -91,16 +74,15 @@ void WriteText(const TFileList& list, TBufferedOutput& out) {
     const std::array<QString, kColumns> captions = {
         QStringLiteral("Name"), QStringLiteral("Folder"), QStringLiteral("Last Accessed"),
         QStringLiteral("Size"), QStringLiteral("Compressed")};
-    const QLocale locale;
     const int rows = list.RowCount();
     std::vector<std::array<QString, kColumns>> cells;
     cells.reserve(static_cast<std::size_t>(rows) + 1);
     cells.push_back(captions);
     for (int i = 0; i < rows; ++i) {
         const TFileRow& row = list.Row(i);
-        cells.push_back({OneLine(row.Name()), OneLine(row.Path()), row.LastAccessed(),
-                         locale.formattedDataSize(static_cast<qint64>(row.SizeInBytes())),
-                         row.Compressed()});
+        cells.push_back({QString::fromStdString(QuoteForTerminal(row.NameBytes())),
+                         QString::fromStdString(QuoteForTerminal(row.PathBytes())),
+                         row.LastAccessed(), FormatByteSize(row.SizeInBytes()), row.Compressed()});
     }
     std::array<int, kColumns> widths{};
     for (const auto& line : cells) {
@@ -133,6 +115,14 @@ void WriteText(const TFileList& list, TBufferedOutput& out) {
     }
 }
 
+// What a block of JSON rows keeps from row to row.
+struct TJsonCache {
+    std::unordered_map<vcl::TDayNumber, std::string> Dates;
+    std::unordered_map<const std::string*, std::string> Folders;
+};
+
+void AppendJsonRow(std::string& line, const TFileRow& row, TJsonCache& cache);
+
 void AppendBase64(std::string& out, std::string_view bytes) {
     const QByteArray encoded =
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
@@ -141,46 +131,7 @@ void AppendBase64(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-void AppendTextOrBytes(std::string& out, const char* key, std::string_view bytes) {
-    out += '"';
-    out += key;
-    if (IsValidUtf8(bytes)) {
-        out += "\":";
-        out += JsonString(bytes);
-    } else {
-        out += "_base64\":";
-        AppendBase64(out, bytes);
-    }
-}
-
-} // namespace
-
-std::optional<TRowFormat> RowFormatFromName(const QString& name) {
-    if (name == QLatin1String("text")) {
-        return TRowFormat::Text;
-    }
-    if (name == QLatin1String("tsv")) {
-        return TRowFormat::Tsv;
-    }
-    if (name == QLatin1String("json")) {
-        return TRowFormat::Json;
-    }
-    if (name == QLatin1String("count")) {
-        return TRowFormat::Count;
-    }
-    return std::nullopt;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text =
-        decoder.decode(QByteArrayView(bytes.data(), bytes.size()));
-    return !decoder.hasError();
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size() + 2);
+void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
@@ -211,6 +162,86 @@ std::string JsonString(std::string_view utf8) {
         }
     }
     out += '"';
+}
+
+void AppendTextOrBytes(std::string& out, const char* key, std::string_view bytes) {
+    out += '"';
+    out += key;
+    if (IsValidUtf8(bytes)) {
+        out += "\":";
+        AppendJsonString(out, bytes);
+    } else {
+        out += "_base64\":";
+        AppendBase64(out, bytes);
+    }
+}
+
+} // namespace
+
+std::optional<TRowFormat> RowFormatFromName(const QString& name) {
+    if (name == QLatin1String("text")) {
+        return TRowFormat::Text;
+    }
+    if (name == QLatin1String("tsv")) {
+        return TRowFormat::Tsv;
+    }
+    if (name == QLatin1String("json")) {
+        return TRowFormat::Json;
+    }
+    if (name == QLatin1String("count")) {
+        return TRowFormat::Count;
+    }
+    return std::nullopt;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned point = 0;
+        unsigned least = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            point = lead & 0x1fU;
+            least = 0x80;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            point = lead & 0x0fU;
+            least = 0x800;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            point = lead & 0x07U;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((p[i] & 0xc0U) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (p[i] & 0x3fU);
+        }
+        if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    AppendJsonString(out, utf8);
     return out;
 }
 
@@ -226,32 +257,62 @@ std::string IsoDate(vcl::TDayNumber day) {
 }
 
 std::string JsonLine(const TFileRow& row) {
-    std::string line = "{";
+    std::string line;
+    AppendJsonLine(line, row);
+    return line;
+}
+
+void AppendJsonLine(std::string& line, const TFileRow& row) {
+    TJsonCache cache;
+    AppendJsonRow(line, row, cache);
+}
+
+namespace {
+
+void AppendJsonRow(std::string& line, const TFileRow& row, TJsonCache& cache) {
+    line += '{';
     AppendTextOrBytes(line, "name", row.NameBytes());
     line += ',';
-    AppendTextOrBytes(line, "folder", row.PathBytes());
+    // Rows of one folder share its path: its text is made once per block.
+    auto folder = cache.Folders.find(&row.PathBytes());
+    if (folder == cache.Folders.end()) {
+        std::string text;
+        AppendTextOrBytes(text, "folder", row.PathBytes());
+        folder = cache.Folders.emplace(&row.PathBytes(), std::move(text)).first;
+    }
+    line += folder->second;
     line += ",\"last_access\":\"";
-    line += IsoDate(row.LastAccessDay());
+    auto date = cache.Dates.find(row.LastAccessDay());
+    if (date == cache.Dates.end()) {
+        date = cache.Dates.emplace(row.LastAccessDay(), IsoDate(row.LastAccessDay())).first;
+    }
+    line += date->second;
     line += "\",\"size\":";
     line += std::to_string(row.SizeInBytes());
     line += ",\"compressed\":";
     line += row.IsCompressed() ? "true" : "false";
     line += "}\n";
-    return line;
 }
+
+} // namespace
 
 void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out) {
     switch (format) {
     case TRowFormat::Tsv:
-        WriteTsv(list, out);
+        WriteOnPool<std::unordered_map<vcl::TDayNumber, QByteArray>>(list, out, AppendTsvRow);
         break;
     case TRowFormat::Text:
         WriteText(list, out);
         break;
     case TRowFormat::Json:
-        for (int i = 0, n = list.RowCount(); i < n; ++i) {
-            out.Raw(JsonLine(list.Row(i)));
-        }
+        WriteOnPool<TJsonCache>(list, out, AppendJsonRow);
+        break;
+    case TRowFormat::Paths:
+        WriteOnPool<int>(list, out, [](std::string& text, const TFileRow& row, int&) {
+            text += row.PathBytes();
+            text += row.NameBytes();
+            text += '\0';
+        });
         break;
     case TRowFormat::Count:
         break;

@@ -10,7 +10,8 @@
 #include <string_view>
 
 enum class TRowFormat {
-    // Aligned columns under the list's captions, sizes in human units: for a terminal.
+    // Aligned columns under the list's captions, sizes in decimal units, names quoted
+    // (QuoteForTerminal): for a terminal.
     Text,
     // The five texts of the window's list, tab-separated, escaped as TBufferedOutput does.
     Tsv,
@@ -19,9 +20,11 @@ enum class TRowFormat {
     // Only how many files the list would hold and how many of them are compressed: the
     // walk and the age test without the list.
     Count,
+    // The full paths, each ended by a NUL byte, exactly: for xargs -0 and compress --from.
+    Paths,
 };
 
-// "text", "tsv", "json" or "count".
+// "text", "tsv", "json" or "count" (Paths has no name: -0 asks for it).
 std::optional<TRowFormat> RowFormatFromName(const QString& name);
 
 // Writes the rows of `list`, in its order, to `out` (Count is written by the caller).
@@ -31,6 +34,7 @@ void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out);
 // bytes are valid UTF-8, else "name_base64" / "folder_base64" with the bytes themselves;
 // "last_access" the ISO date; "size" in bytes; "compressed" a boolean.
 std::string JsonLine(const TFileRow& row);
+void AppendJsonLine(std::string& out, const TFileRow& row);
 
 // A JSON string literal of UTF-8 text, quotes included.
 std::string JsonString(std::string_view utf8);

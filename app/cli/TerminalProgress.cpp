@@ -1,6 +1,7 @@
 #include "app/cli/TerminalProgress.h"
 
 #include "app/cli/TerminalText.h"
+#include "app/survey/CompressionReport.h"
 
 #include <QLocale>
 #include <QString>
@@ -19,7 +20,7 @@ QString Count(std::uint64_t n) {
 }
 
 std::string Fit(const QString& head, const std::string& current, int cells) {
-    const QString tail = QString::fromLocal8Bit(current);
+    const QString tail = QString::fromStdString(QuoteForTerminal(current));
     // One cell stays free, so the cursor never wraps to a new line.
     const int room = cells - 1 - DisplayWidth(head);
     const QString line = room > 0 ? head + KeepEnd(tail, room) : KeepEnd(head, cells - 1);
@@ -95,9 +96,8 @@ std::string TTerminalProgress::CompressLine(const TSurveyProgress& progress, int
         return Fit(QStringLiteral("Checking: "), progress.Current(), cells);
     }
     const std::uint64_t done = progress.Done.load();
-    const QString head =
-        QStringLiteral("Compressing %1 of %2, %3 done: ")
-            .arg(Count(std::min(done + 1, total)), Count(total),
-                 QLocale().formattedDataSize(static_cast<qint64>(progress.BytesDone.load())));
+    const QString head = QStringLiteral("Compressing %1 of %2, %3 done: ")
+                             .arg(Count(std::min(done + 1, total)), Count(total),
+                                  FormatByteSize(progress.BytesDone.load()));
     return Fit(head, progress.Current(), cells);
 }

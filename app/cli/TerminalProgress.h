@@ -25,9 +25,10 @@ public:
 
     bool Active() const { return thread_.joinable(); }
 
-    // "Examined 1,234 files, listed 56: /current/folder/"
+    // "Examined 1,234 files, listed 56: /current/folder/"; the path quoted
+    // (QuoteForTerminal), its end kept.
     static std::string ScanLine(const TSurveyProgress& progress, int cells);
-    // "Compressing 12 of 340, 45.6 MiB done: /current/file", or "Checking: /file" while
+    // "Compressing 12 of 340, 45.6 MB done: /current/file", or "Checking: /file" while
     // the files are checked before the rewrites.
     static std::string CompressLine(const TSurveyProgress& progress, int cells);
 

@@ -2,9 +2,20 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <string_view>
 
 // Cells the text takes on a terminal: wide characters count two, combining ones none.
 int DisplayWidth(const QString& text);
 // The text cut to at most `cells` cells: its end is kept and "…" marks what was cut, as
 // the end of a path says most.
 QString KeepEnd(const QString& text, int cells);
+
+// A name as it may be shown on a terminal or in a line of a message: a backslash is
+// written "\\", a tab "\t", a newline "\n", a carriage return "\r"; every other control
+// character (C0, DEL) and every byte that is not part of valid UTF-8 "\xHH"; the C1 controls
+// and the characters that turn the direction of text "\uHHHH". Every other character
+// stays, so no name can move the cursor, colour the terminal or end a line, and two names
+// that differ are shown differently.
+std::string QuoteForTerminal(std::string_view bytes);
+QString QuoteForTerminal(const QString& text);

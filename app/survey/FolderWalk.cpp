@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,7 @@ struct TNode {
     bool Filled = false; // entries read: files and subfolders known
     bool ReadOk = false;
     bool Aborted = false;
+    int Error = 0; // why it could not be opened or read
     os::TFileId Id;
     std::string Names;
     std::vector<TFileRecord> Files;
@@ -81,11 +83,15 @@ int OpenBudget() {
 
 class TWalkRun {
 public:
-    TWalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore)
-        : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore),
-          budget_(OpenBudget()) {}
+    TWalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore,
+             const TWalkLimits& limits, std::size_t rootLength)
+        : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore), limits_(limits),
+          rootLength_(rootLength), budget_(OpenBudget()) {}
     TWalkRun(const TWalkRun&) = delete;
     TWalkRun& operator=(const TWalkRun&) = delete;
+
+    // Set before any job runs, so every thread reads it as it was set.
+    void SetRootDevice(std::uint64_t device) { rootDevice_ = device; }
 
     // Ends the reading ahead: the jobs still queued return at once.
     void Stop() { stop_.store(true, std::memory_order_relaxed); }
@@ -96,11 +102,13 @@ public:
     }
 
     void Open(TNode& node) {
+        errno = 0;
         std::unique_ptr<os::IFolder> folder = node.ParentFolder
                                                   ? node.ParentFolder->OpenFolder(node.Name)
                                                   : fileSystem_.OpenFolder(node.Prefix);
         node.Opened = folder != nullptr;
         if (!folder) {
+            node.Error = errno;
             return;
         }
         node.Id = folder->Id();
@@ -117,10 +125,22 @@ public:
         node->ParentFolder.reset();
         node->Filled = true;
         os::TFolderEntries& entries = Entries();
+        errno = 0;
         if (!node->Folder->ReadEntries(entries, os::TEntryDetail::Kind)) {
+            node->Error = errno;
             node->Folder.reset();
             return;
         }
+        // The path below the first folder, made only for a walk that asks by path.
+        std::string below;
+        auto excluded = [&](std::string_view name, bool folder) {
+            if (!limits_.Excluded) {
+                return false;
+            }
+            below.assign(node->Prefix, std::min(rootLength_, node->Prefix.size()));
+            below.append(name);
+            return limits_.Excluded(below, folder);
+        };
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -133,8 +153,12 @@ public:
             if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
                 continue;
             }
+            if (excluded(entry.Name, false)) {
+                continue;
+            }
             TFileRecord record{node->Names.size(), entry.Name.size(), {}};
-            if (node->Folder->FileInformation(entry.Name, record.Info)) {
+            if (node->Folder->FileInformation(entry.Name, record.Info) &&
+                record.Info.Size >= limits_.MinSize) {
                 // Here, relative to the open folder, on whichever thread reads it.
                 if (record.Info.LastAccessSeconds < heldBefore_) {
                     record.Info.HeldCompressed =
@@ -149,7 +173,9 @@ public:
         for (std::size_t i = 0; i < entries.Count(); ++i) {
             const os::TFolderEntry entry = entries[i];
             if ((entry.Attributes & kLeftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
-                !IsDotOrDotDot(entry.Name)) {
+                !IsDotOrDotDot(entry.Name) &&
+                !(limits_.NoFollow && (entry.Attributes & os::faSymLink) != 0) &&
+                !excluded(entry.Name, true)) {
                 auto child = std::make_shared<TNode>();
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
                 child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
@@ -196,7 +222,7 @@ public:
         }
         // A folder that another place of the walk reads too (a link) waits for the walk
         // to say which place enters it.
-        const bool fill = !node->System && Claim(node->Id);
+        const bool fill = !node->System && Enters(*node) && Claim(node->Id);
         if (fill) {
             Fill(node);
         } else {
@@ -241,7 +267,11 @@ public:
             const std::shared_ptr<TNode> node = std::move(stack.back());
             stack.pop_back();
             const bool mine = first || Obtain(*node);
-            if (!node->Opened || (!first && node->System)) {
+            if (!node->Opened) {
+                TellUnreadable(*node);
+                continue;
+            }
+            if (!first && (node->System || !Enters(*node))) {
                 continue;
             }
             first = false;
@@ -254,6 +284,7 @@ public:
                 if (!mine) {
                     Open(*node); // another place had claimed it while reading ahead
                     if (!node->Opened) {
+                        TellUnreadable(*node);
                         continue;
                     }
                 }
@@ -267,6 +298,7 @@ public:
                 break;
             }
             if (!node->ReadOk) {
+                TellUnreadable(*node);
                 continue;
             }
             if (progress_ != nullptr) {
@@ -296,6 +328,23 @@ public:
     }
 
 private:
+    // A folder on another device is not entered when the walk stays on one; the first
+    // folder's device is known before any other folder is opened.
+    bool Enters(const TNode& node) const {
+        return !limits_.OneFileSystem || node.Id.Device == rootDevice_;
+    }
+
+    void TellUnreadable(const TNode& node) const {
+        if (!limits_.Unreadable || Cancelled()) {
+            return;
+        }
+        std::string path = node.Prefix;
+        if (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        limits_.Unreadable(path, node.Error);
+    }
+
     // The node's subfolders are known once it is read; reading them ahead stops too.
     // `owned`: this thread has the node's results (it took them, or read it itself).
     static void Discard(TNode& node, bool owned) {
@@ -316,6 +365,9 @@ private:
     os::IFileSystem& fileSystem_;
     TSurveyProgress* progress_;
     const std::int64_t heldBefore_;
+    const TWalkLimits& limits_;
+    const std::size_t rootLength_;
+    std::uint64_t rootDevice_ = 0;
     const int budget_;
     std::atomic<int> open_{0};
     std::atomic<bool> stop_{false};
@@ -329,11 +381,14 @@ TFolderWalk::TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyP
     : fileSystem_(fileSystem), threads_(threads), progress_(progress) {}
 
 void TFolderWalk::Walk(const std::string& prefix, const TVisit& visit) {
-    TWalkRun run(fileSystem_, progress_, heldBefore_);
+    TWalkRun run(fileSystem_, progress_, heldBefore_, limits_, prefix.size());
     auto root = std::make_shared<TNode>();
     root->Prefix = prefix;
     root->State.store(kReading, std::memory_order_relaxed);
     run.Open(*root);
+    if (root->Opened) {
+        run.SetRootDevice(root->Id.Device);
+    }
     unsigned threads = threads_;
     if (threads == 0) {
         threads = root->Opened && root->Folder->OnRotatingDisk() ? 1 : TWorkPool::DefaultThreads();

@@ -8,7 +8,27 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+// What a walk leaves out beyond what it always leaves out, and whom it tells of folders it
+// could not read. The default leaves out nothing more and tells no one.
+struct TWalkLimits {
+    // Entries that are links to folders are not entered (the first folder still is).
+    bool NoFollow = false;
+    // Folders on another device than the first folder are not entered.
+    bool OneFileSystem = false;
+    // Files smaller than this are not visited.
+    std::uint64_t MinSize = 0;
+    // Whether the entry at `below` (its path below the first folder, "a/b") is left out:
+    // a folder is then not entered, a file not visited. From any of the walk's threads.
+    std::function<bool(std::string_view below, bool folder)> Excluded;
+    // A folder the walk would enter that could not be opened or read: its path (no
+    // trailing "/" but on the root) and the system's error number, 0 when none was given.
+    // On the walking thread, in walk order.
+    std::function<void(const std::string& path, int error)> Unreadable;
+};
 
 struct TWalkedFile {
     std::string_view Name;
@@ -41,6 +61,8 @@ public:
     // answer in Info. None by default.
     void ReadHeldCompressedBefore(std::int64_t seconds) { heldBefore_ = seconds; }
 
+    void SetLimits(TWalkLimits limits) { limits_ = std::move(limits); }
+
     // Walks the folder `prefix` (a path ending with "/"). Stops within one entry once the
     // progress is cancelled; what was visited until then is a start of the whole walk.
     void Walk(const std::string& prefix, const TVisit& visit);
@@ -54,4 +76,5 @@ private:
     TSurveyProgress* progress_;
     unsigned threadsUsed_ = 0;
     std::int64_t heldBefore_ = std::numeric_limits<std::int64_t>::min();
+    TWalkLimits limits_;
 };

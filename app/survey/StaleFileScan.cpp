@@ -23,6 +23,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     }
     TFolderWalk walk(fileSystem_, threads_, progress_);
     walk.ReadHeldCompressedBefore(HeldBefore());
+    walk.SetLimits(limits_);
     walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
               [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
                   for (const TWalkedFile& file : files) {
@@ -41,7 +42,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
 
 void TStaleFileScan::ExamineFile(const std::string& path) {
     os::TFileInformation info;
-    if (!fileSystem_.FileInformation(path, info)) {
+    if (!fileSystem_.FileInformation(path, info) || info.Size < limits_.MinSize) {
         return;
     }
     const std::size_t slash = path.rfind('/');

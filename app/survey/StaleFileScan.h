@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/survey/FileRow.h"
+#include "app/survey/FolderWalk.h"
 #include "app/survey/SurveyProgress.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Walks a folder tree depth first: in each folder every file is tested before any
 // subfolder is entered, and subfolders are entered in enumeration order. Hidden, system
@@ -42,6 +44,10 @@ public:
     // then are a start of the whole walk's rows. Must outlive the scan; nullptr for none.
     void SetProgress(TSurveyProgress* progress) { progress_ = progress; }
 
+    // What the walk leaves out beyond the rules above, and whom it tells of folders it
+    // could not read (TWalkLimits). MinSize applies to ExamineFile too.
+    void SetLimits(TWalkLimits limits) { limits_ = std::move(limits); }
+
     // Walks the folder named by `folderText`, as typed: a "/" is added unless it ends
     // with one. An empty text walks nothing. From any thread; the sink is called on this
     // one, in walk order.
@@ -65,6 +71,7 @@ private:
     TSink sink_;
     TSurveyProgress* progress_;
 
+    TWalkLimits limits_;
     unsigned threads_ = 0;
     unsigned threadsUsed_ = 0;
     os::TLocalDateTime lastNow_;

@@ -19,6 +19,8 @@ inline constexpr std::uint32_t faSysFile = 0x4;
 inline constexpr std::uint32_t faVolumeID = 0x8;
 inline constexpr std::uint32_t faDirectory = 0x10;
 inline constexpr std::uint32_t faArchive = 0x20;
+// The entry is a symbolic link; its other bits describe what it leads to.
+inline constexpr std::uint32_t faSymLink = 0x40;
 inline constexpr std::uint32_t faCompressed = 0x800;
 
 struct TFolderEntry {
@@ -52,7 +54,8 @@ private:
 
 // What one enumeration reports besides the name.
 enum class TEntryDetail {
-    // The directory bit (links resolved: a link to a folder is a folder) and the hidden bit.
+    // The directory bit (links resolved: a link to a folder is a folder), the link bit and
+    // the hidden bit.
     // Costs a metadata read only where the entry type alone does not tell.
     Kind,
     // Also the read-only and compressed bits, at the cost of one metadata read per entry.

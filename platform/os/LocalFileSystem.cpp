@@ -302,6 +302,16 @@ bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
 
             const std::string_view nameView(name);
             std::uint32_t attributes = HiddenBit(nameView);
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd_.Get(), name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+                    S_ISLNK(st.st_mode)) {
+                    type = DT_LNK;
+                }
+            }
+            if (type == DT_LNK) {
+                attributes |= faSymLink;
+            }
             if (detail == TEntryDetail::Full && !IsDotOrDotDot(nameView)) {
                 attributes |= FullAttributes(fd_.Get(), name);
             } else if (type == DT_DIR) {

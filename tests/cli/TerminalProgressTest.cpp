@@ -37,9 +37,14 @@ TEST_F(TerminalProgressLine, PassChecksThenCountsFilesAndBytes) {
     EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80), "Checking: /v/a");
     progress.Total = 340;
     progress.Done = 11;
-    progress.BytesDone = 1536 * 1024;
+    // The units of the pass's report: 1 MB is 1,000,000 bytes.
+    progress.BytesDone = 1540000;
     EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80),
-              "Compressing 12 of 340, 1.50 MiB done: /v/a");
+              "Compressing 12 of 340, 1.5 MB done: /v/a");
+    // The current file's name quoted as any name on a terminal.
+    progress.SetCurrent("/v/\x1b[2Jx\ny");
+    EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80),
+              "Compressing 12 of 340, 1.5 MB done: /v/\\x1b[2Jx\\ny");
     // The last file is never "341 of 340".
     progress.Done = 340;
     EXPECT_EQ(TTerminalProgress::CompressLine(progress, 80).rfind("Compressing 340 of 340", 0), 0u);

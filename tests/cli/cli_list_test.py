@@ -75,11 +75,14 @@ class Formats(unittest.TestCase):
         self.assertEqual([line.split(b"\t")[1] for line in lines[:-1]],
                          [os.fsencode(json.loads(j)["folder"]) for j in js.splitlines()])
 
-    def test_count_is_the_rows_list_would_print(self):
+    def test_count_is_the_rows_list_would_print_per_folder_and_in_total(self):
         status, out, err = run("list", "--format", "count", self.tree.path(),
                                self.tree.path(b"sub"))
         self.assertEqual(status, 0, err)
-        self.assertEqual(out, b"5 files, 0 compressed\n3 files, 0 compressed\n")
+        self.assertEqual(out.splitlines(), [
+            self.tree.path() + b": 5 files, 13 bytes; 0 compressed, 0 bytes",
+            self.tree.path(b"sub") + b": 3 files, 3 bytes; 0 compressed, 0 bytes",
+            b"total: 8 files, 16 bytes; 0 compressed, 0 bytes"])
 
     def test_rows_do_not_depend_on_the_thread_count(self):
         outputs = {run("list", "-f", "json", "--threads", n, self.tree.path())[1] for n in
@@ -228,22 +231,28 @@ class Statuses(unittest.TestCase):
                 status, _, err = run("list", "--days", days, self.tree.path())
                 self.assertEqual(status, 0, err)
 
-    def test_unreadable_folder_exits_3_before_any_work(self):
+    def test_a_folder_that_cannot_be_read_is_named_and_the_others_still_listed(self):
         missing = self.tree.path(b"missing")
         afile = self.tree.path(b"old")
-        for args in (["list", missing], ["list", self.tree.path(), afile],
-                     ["compress", missing, self.tree.path()]):
+        for args, told, listed in (
+                (["list", "-f", "tsv", missing], [missing + b": No such file or directory"], 0),
+                (["list", "-f", "tsv", missing, self.tree.path(), afile],
+                 [missing + b": No such file or directory", afile + b": Not a directory"], 1),
+                (["compress", "--dry-run", missing, self.tree.path()],
+                 [missing + b": No such file or directory"], 2)):
             with self.subTest(args=args):
                 status, out, err = run(*args)
                 self.assertEqual(status, 3, err)
-                self.assertEqual(out, b"")
-                self.assertIn(b"cannot read the folder", err)
+                self.assertEqual(err.splitlines(), [b"dormavik-cli: " + line for line in told])
+                self.assertEqual(len(out.splitlines()), listed, out)
 
     def test_help_and_version(self):
         status, out, _ = run("--help")
         self.assertEqual(status, 0)
         for word in (b"list", b"compress", b"--days", b"--format", b"--dry-run",
-                     b"--keep-going", b"Exit status"):
+                     b"--keep-going", b"--null", b"--from", b"--exclude", b"--min-size",
+                     b"--one-file-system", b"--no-follow", b"--threads", b"Exit status",
+                     b"130", b"decimal units"):
             self.assertIn(word, out)
         status, out, _ = run("--version")
         self.assertEqual(status, 0)

@@ -17,6 +17,7 @@ using os::faCompressed;
 using os::faDirectory;
 using os::faHidden;
 using os::faReadOnly;
+using os::faSymLink;
 
 std::map<std::string, std::uint32_t> ReadAll(const std::string& path, os::TEntryDetail detail) {
     const auto folder = os::TLocalFolder::Open(path);
@@ -53,9 +54,9 @@ TEST(FolderEnumeration, ReportsEveryEntryWithDirectoryAndHiddenBits) {
         {".profile", faHidden},
         {"sub", faDirectory},
         {".cache", faDirectory | faHidden},
-        {"to-sub", faDirectory}, // a link to a folder is a folder
-        {"to-file", 0},
-        {"dangling", 0},
+        {"to-sub", faSymLink | faDirectory}, // a link to a folder is a folder
+        {"to-file", faSymLink},
+        {"dangling", faSymLink},
         {"pipe", 0},
         {"bad-\xff\xfe-utf8", 0}, // the exact bytes
     };
@@ -75,7 +76,7 @@ TEST(FolderEnumeration, FullDetailAddsReadOnlyBit) {
     EXPECT_EQ(full.at("writable"), 0u);
     EXPECT_EQ(full.at("locked"), faReadOnly);
     EXPECT_EQ(full.at("shelf"), faDirectory | faReadOnly);
-    EXPECT_EQ(full.at("to-locked"), faReadOnly);
+    EXPECT_EQ(full.at("to-locked"), faSymLink | faReadOnly);
     EXPECT_EQ(full.at("."), faDirectory | faHidden);
     // The cheap kind leaves the bits that would cost a metadata read per entry.
     EXPECT_EQ(ReadAll(tree.Root(), os::TEntryDetail::Kind).at("locked"), 0u);

@@ -75,7 +75,8 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
     // The walk alone: the same files counted, no list.
     const TRun walk = RunScan("--walk-only --threads 1 '" + tree.Root() + "'");
     EXPECT_EQ(walk.Status, 0) << walk.Err;
-    EXPECT_EQ(walk.Out, "4 files, 0 compressed\n");
+    EXPECT_EQ(walk.Out, tree.Root() + ": 4 files, 1.2 MB; 0 compressed, 0 bytes\n" +
+                            "total: 4 files, 1.2 MB; 0 compressed, 0 bytes\n");
     EXPECT_EQ(RunScan("--walk-only --compress '" + tree.Root() + "'").Status, 2);
 }
 
