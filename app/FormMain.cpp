@@ -2,6 +2,7 @@
 
 #include "app/FormAbout.h"
 #include "app/FunctionLib.h"
+#include "app/StatusLine.h"
 #include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
@@ -65,32 +66,6 @@ std::string PathBytes(const QString& text) {
     const QByteArray bytes = QFile::encodeName(text);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
-// A count for the hint panel: with the locale's thousands separator, 0 as "0".
-QString Count(std::uint64_t n) {
-    return FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(n));
-}
-
-QString Files(std::uint64_t n) {
-    return Count(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
-}
-
-// What the hint panel showed before a busy action, so that it can go back to it: the
-// panel follows the application's hint, which is held while the action runs.
-class THintPanelState {
-public:
-    explicit THintPanelState(TStatusPanel& panel)
-        : panel_(panel), text_(panel.Text()), hint_(Application->Hint()) {}
-    void Restore() const {
-        const QString hint = Application->Hint();
-        panel_.SetText(hint == hint_ ? text_ : hint);
-    }
-
-private:
-    TStatusPanel& panel_;
-    QString text_;
-    QString hint_;
-};
 
 // The pass's requests: checks, extents and volumes from the machine, each rewrite through
 // the window's CompressFile, so that the file system the window was given sees them.
@@ -266,13 +241,13 @@ void TfrmMain::Search1Click(TObject* Sender) {
     btnSearchClick(Sender);
 }
 
-void TfrmMain::ShowProgress(const QString& lead, const QString& detail) {
-    TStatusPanel& panel = *ZelStatusBar1->Panels()[0];
-    const QFontMetrics metrics(ZelStatusBar1->Widget()->font());
-    // The panel's text sits inside its frame and margins.
+void TfrmMain::ShowProgress(const QString& lead, const QString& detail, bool folder) {
+    const QRect panel = ZelStatusBar1->PanelRect(0);
+    // The text sits inside the panel's sunken frame and its margins.
     constexpr int kInside = 8;
-    const int room = panel.Width() - kInside - metrics.horizontalAdvance(lead);
-    panel.SetText(lead + metrics.elidedText(detail, Qt::ElideMiddle, std::max(room, 0)));
+    ZelStatusBar1->Panels()[0]->SetText(
+        FitText(lead, detail, folder ? TTailKind::Folder : TTailKind::FileName,
+                QFontMetrics(ZelStatusBar1->Widget()->font()), panel.width() - kInside));
 }
 
 void TfrmMain::SearchFolder(const QString& folderText) {
@@ -280,15 +255,12 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     // meanwhile, so it never reads rows while they are added.
     auto found = std::make_unique<TFileList>(vcl::CollationLocale());
     FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
-    const THintPanelState before(*ZelStatusBar1->Panels()[0]);
     TSurveyProgress progress;
     TBusyState busy(*this);
     busy.OnCancel = [&progress] { progress.Cancel(); };
     busy.OnProgress = [this, &progress] {
-        ShowProgress(QStringLiteral("Searching: ") + Count(progress.Examined.load()) +
-                         QStringLiteral(" examined, ") + Count(progress.Listed.load()) +
-                         QStringLiteral(" listed: "),
-                     QFile::decodeName(QByteArray::fromStdString(progress.Current())));
+        ShowProgress(SearchProgressLead(progress.Examined.load(), progress.Listed.load()),
+                     QFile::decodeName(QByteArray::fromStdString(progress.Current())), true);
     };
     const std::string folder = PathBytes(folderText);
     TFileList& list = *found;
@@ -304,17 +276,20 @@ void TfrmMain::SearchFolder(const QString& folderText) {
             view.SetData(std::move(rows));
         }
     };
-    {
+    // The hint panel says what this run did, until the hint next changes; an error of
+    // the walk leaves no progress text behind either.
+    auto tell = [&](TRunEnd end) {
+        ZelStatusBar1->Panels()[0]->SetText(
+            SearchOutcomeText(end, progress.Examined.load(), progress.Listed.load()));
+    };
+    try {
         TShow show{*FileListView, found};
         busy.Run([&] { scan.SearchFolder(folder); });
+    } catch (...) {
+        tell(TRunEnd::Failed);
+        throw;
     }
-    if (progress.Cancelled()) {
-        ZelStatusBar1->Panels()[0]->SetText(QStringLiteral("Search stopped: ") +
-                                            Files(progress.Listed.load()) +
-                                            QStringLiteral(" kept."));
-    } else {
-        before.Restore();
-    }
+    tell(progress.Cancelled() ? TRunEnd::Stopped : TRunEnd::Done);
     if (!busy.CloseRequested()) {
         TellOfAccessTimes(folder);
     }
@@ -330,12 +305,16 @@ void TfrmMain::TellOfAccessTimes(const std::string& folder) {
         return;
     }
     const QString point = QFile::decodeName(QByteArray::fromStdString(mount->MountPoint));
+    // Under noatime no read and no write moves a file's access time: it stays where the
+    // file's creation (or the last read before noatime, or a program setting it) put it.
     ShowInfoBox(QStringLiteral("The file system mounted at %1 does not record when files are "
-                               "read: it is mounted with noatime. Its files show the time they "
-                               "were last written instead, so this list shows files not "
-                               "changed for the given number of days, even if they were read "
-                               "since.\n\nMounted with relatime, the default, it records "
-                               "access times.")
+                               "read: it is mounted with noatime. There a file's last access "
+                               "time stays at the time the file was made (or last read before "
+                               "noatime was set, or set by a program), and neither reading nor "
+                               "writing it moves that time. So this list shows files made more "
+                               "than the given number of days ago, even if they were read or "
+                               "changed since.\n\nMounted with relatime, the default, it "
+                               "records access times.")
                     .arg(point));
 }
 
@@ -363,7 +342,6 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     const TFileList& rows = FileList();
     // Sorted now, on this thread: the pass and the view then only read the rows.
     rows.RowCount();
-    const THintPanelState before(*ZelStatusBar1->Panels()[0]);
     TSurveyProgress progress;
     TBusyState busy(*this);
     busy.OnCancel = [&progress] { progress.Cancel(); };
@@ -372,9 +350,8 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
         const std::uint64_t at = std::min(progress.Done.load() + 1, total);
         const std::string current = progress.Current();
         const std::string name = current.substr(current.rfind('/') + 1);
-        ShowProgress(QStringLiteral("Compressing ") + Count(at) + QStringLiteral(" of ") +
-                         Count(total) + QStringLiteral(": "),
-                     QFile::decodeName(QByteArray::fromStdString(name)));
+        ShowProgress(PassProgressLead(at, total),
+                     QFile::decodeName(QByteArray::fromStdString(name)), false);
     };
     // Each row not marked compressed is checked, then rewritten through CompressFile, in
     // list order. The boxes wait until the pass has ended.
@@ -388,13 +365,8 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
         outcome = CompressRows(rows, target, options);
     });
     const bool stopped = outcome.Report.Cancelled;
-    if (stopped) {
-        ZelStatusBar1->Panels()[0]->SetText(
-            QStringLiteral("Compression stopped: ") + Count(progress.Done.load()) +
-            QStringLiteral(" of ") + Files(progress.Total.load()) + QStringLiteral(" compressed."));
-    } else {
-        before.Restore();
-    }
+    ZelStatusBar1->Panels()[0]->SetText(
+        PassOutcomeText(outcome, progress.Done.load(), progress.Total.load(), rows.RowCount()));
     // The warning keeps its text and gives the reason under it; a pass that ran to its end
     // says what it did (a stopped one has said so in the hint panel).
     if (outcome.Failure) {

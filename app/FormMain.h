@@ -104,9 +104,9 @@ protected:
     void Design() override;
 
 private:
-    // Shows `lead` followed by `detail` in the hint panel, `detail` shortened in the
-    // middle where the whole would not fit.
-    void ShowProgress(const QString& lead, const QString& detail);
+    // Shows `lead` followed by `detail` in the hint panel, `detail` (a folder, else a
+    // file name) shortened to the panel's width.
+    void ShowProgress(const QString& lead, const QString& detail, bool folder);
     void TellOfAccessTimes(const std::string& folder);
 
     std::unique_ptr<os::IFileSystem> fileSystem_;

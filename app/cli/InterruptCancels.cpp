@@ -1,12 +1,15 @@
 #include "app/cli/InterruptCancels.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace {
 
 // Lock-free, so the handler may read it.
 std::atomic<TSurveyProgress*> target{nullptr};
 static_assert(std::atomic<TSurveyProgress*>::is_always_lock_free);
+// The handler before ours; one object at a time.
+struct sigaction previous {};
 
 extern "C" void CancelOnInterrupt(int) {
     if (TSurveyProgress* progress = target.load()) {
@@ -23,10 +26,10 @@ TInterruptCancels::TInterruptCancels(TSurveyProgress& progress) {
     sigemptyset(&action.sa_mask);
     // The first press asks; the handler then goes, so a second press ends the process.
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, &previous_);
+    sigaction(SIGINT, &action, &previous);
 }
 
 TInterruptCancels::~TInterruptCancels() {
-    sigaction(SIGINT, &previous_, nullptr);
+    sigaction(SIGINT, &previous, nullptr);
     target.store(nullptr);
 }

@@ -1,15 +1,13 @@
 #include "app/cli/TerminalProgress.h"
 
+#include "app/cli/TerminalDevice.h"
 #include "app/cli/TerminalText.h"
 #include "app/survey/CompressionReport.h"
 
 #include <QLocale>
 #include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,33 +25,11 @@ std::string Fit(const QString& head, const std::string& current, int cells) {
     return line.toLocal8Bit().toStdString();
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 } // namespace
-
-int TerminalColumns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
 
 TTerminalProgress::TTerminalProgress(const TSurveyProgress& progress, int fd, TLine line)
     : progress_(progress), fd_(fd), line_(std::move(line)) {
-    if (::isatty(fd_) == 1) {
+    if (IsTerminal(fd_)) {
         thread_ = std::thread([this] { Run(); });
     }
 }
@@ -76,11 +52,11 @@ void TTerminalProgress::Run() {
         Draw(line_(progress_, TerminalColumns(fd_)));
     }
     // Carriage return, then erase to the end of the line.
-    WriteAll(fd_, "\r\x1b[K");
+    WriteToTerminal(fd_, "\r\x1b[K");
 }
 
 void TTerminalProgress::Draw(const std::string& text) {
-    WriteAll(fd_, "\r" + text + "\x1b[K");
+    WriteToTerminal(fd_, "\r" + text + "\x1b[K");
 }
 
 std::string TTerminalProgress::ScanLine(const TSurveyProgress& progress, int cells) {

@@ -1,7 +1,8 @@
 #include "app/cli/TerminalText.h"
 
+#include "app/cli/TerminalDevice.h"
+
 #include <QList>
-#include <cwchar>
 
 namespace {
 
@@ -60,17 +61,12 @@ void AppendHex(std::string& out, const char* prefix, unsigned value, int digits)
     }
 }
 
-int CellsOf(char32_t c) {
-    const int w = ::wcwidth(static_cast<wchar_t>(c));
-    return w < 0 ? 1 : w;
-}
-
 } // namespace
 
 int DisplayWidth(const QString& text) {
     int width = 0;
     for (const char32_t c : text.toUcs4()) {
-        width += CellsOf(c);
+        width += TerminalCells(c);
     }
     return width;
 }
@@ -85,8 +81,8 @@ QString KeepEnd(const QString& text, int cells) {
     const QList<uint> points = text.toUcs4();
     int used = 1; // the ellipsis
     qsizetype start = points.size();
-    while (start > 0 && used + CellsOf(points[start - 1]) <= cells) {
-        used += CellsOf(points[--start]);
+    while (start > 0 && used + TerminalCells(points[start - 1]) <= cells) {
+        used += TerminalCells(points[--start]);
     }
     return QString(QChar(0x2026)) +
            QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + start,

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -73,12 +72,7 @@ struct TNode {
 // Folders open at once for reading ahead, so that a wide tree never runs out of
 // descriptors: well below the process's limit.
 int OpenBudget() {
-    struct rlimit limit {};
-    rlim_t soft = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        soft = limit.rlim_cur;
-    }
-    return static_cast<int>(std::clamp<rlim_t>(soft / 4, 16, 4096));
+    return static_cast<int>(std::clamp<std::uint64_t>(os::OpenHandleLimit() / 4, 16, 4096));
 }
 
 class TWalkRun {
@@ -178,7 +172,7 @@ public:
                 !excluded(entry.Name, true)) {
                 auto child = std::make_shared<TNode>();
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
-                child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
+                child->Prefix.append(node->Prefix).append(entry.Name).push_back(os::PathDelimiter);
                 child->Name.assign(entry.Name);
                 child->Depth = node->Depth + 1;
                 child->Parent = node;

@@ -3,19 +3,9 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
 #include <string>
-#include <unicode/ucol.h>
 
 namespace {
-
-std::int32_t IcuLength(std::size_t length) {
-    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw std::length_error("TNameCollation: name too long");
-    }
-    return static_cast<std::int32_t>(length);
-}
 
 QString Text(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -23,47 +13,16 @@ QString Text(std::string_view name) {
 
 } // namespace
 
-void TNameCollation::TClose::operator()(UCollator* collator) const {
-    ucol_close(collator);
-}
-
 TNameCollation::TNameCollation(const QLocale& locale) {
-    if (locale.language() == QLocale::C) {
-        return;
-    }
-    // The collator QCollator opens for the locale, with the attributes it sets for a
-    // case-sensitive compare that counts punctuation and reads digits one by one. Like
-    // QCollator, a collator ICU cannot open leaves the plain code unit order.
-    const std::string name = locale.bcp47Name().replace(u'-', u'_').toStdString();
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(name.c_str(), &status);
-    if (U_FAILURE(status)) {
-        ucol_close(collator);
-        return;
-    }
-    collator_.reset(collator);
-    const struct {
-        UColAttribute Attribute;
-        UColAttributeValue Value;
-    } settings[] = {
-        {UCOL_NORMALIZATION_MODE, UCOL_ON},
-        {UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH},
-        {UCOL_NUMERIC_COLLATION, UCOL_OFF},
-        {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE},
-    };
-    for (const auto& s : settings) {
-        status = U_ZERO_ERROR;
-        ucol_setAttribute(collator, s.Attribute, s.Value, &status);
-        if (U_FAILURE(status)) {
-            throw std::runtime_error(std::string("TNameCollation: ") + u_errorName(status));
-        }
+    if (locale.language() != QLocale::C) {
+        collator_.reset(Open(locale));
     }
 }
 
 TNameCollation::~TNameCollation() = default;
 
 int TNameCollation::Compare(QStringView a, QStringView b) const {
-    // QCollator puts an empty text first before it asks ICU.
+    // QCollator puts an empty text first before it asks the collator.
     if (a.isEmpty()) {
         return b.isEmpty() ? 0 : -1;
     }
@@ -73,8 +32,7 @@ int TNameCollation::Compare(QStringView a, QStringView b) const {
     if (!collator_) {
         return a.compare(b, Qt::CaseSensitive);
     }
-    return static_cast<int>(ucol_strcoll(collator_.get(), a.utf16(), IcuLength(a.size()), b.utf16(),
-                                         IcuLength(b.size())));
+    return Collate(*collator_, a, b);
 }
 
 int TNameCollation::Compare(std::string_view a, std::string_view b) const {
@@ -96,20 +54,19 @@ void TNameCollation::AppendKey(std::string_view name, std::vector<std::uint8_t>&
         }
         return;
     }
-    const std::int32_t length = IcuLength(static_cast<std::size_t>(text.size()));
-    // Most keys of Latin names fit; ICU tells the size of those that do not.
+    if (text.isEmpty()) {
+        return; // first, as Compare puts it
+    }
+    // Most keys of Latin names fit; the collator tells the size of those that do not.
     std::size_t room = 16 + 2 * static_cast<std::size_t>(text.size());
     out.resize(at + room);
-    std::size_t size = static_cast<std::size_t>(
-        ucol_getSortKey(collator_.get(), text.utf16(), length, out.data() + at, IcuLength(room)));
+    std::size_t size = MakeKey(*collator_, text, out.data() + at, room);
     if (size > room) {
         room = size;
         out.resize(at + room);
-        size = static_cast<std::size_t>(ucol_getSortKey(collator_.get(), text.utf16(), length,
-                                                        out.data() + at, IcuLength(room)));
+        size = MakeKey(*collator_, text, out.data() + at, room);
     }
-    // Without the closing 0 byte: a key never holds another, and lengths are kept anyway.
-    out.resize(at + (size > 0 ? size - 1 : 0));
+    out.resize(at + size);
 }
 
 int TNameCollation::CompareKeys(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b,

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-struct UCollator;
-
 // Names are UTF-8 bytes compared as the texts the list shows (a byte that is not UTF-8
-// reads as a replacement character), in QCollator's order for the locale: case-sensitive,
-// punctuation counted, no numeric mode. QCollator hides its keys in a heap object per
-// name; this talks to the same ICU with the same settings and hands out the bare bytes.
+// reads as a replacement character), in the locale's order: case-sensitive, punctuation
+// counted, no numeric mode. The collator is the platform's (NameCollationIcu.cpp: ICU with
+// QCollator's settings, whose keys QCollator would hide in a heap object per name;
+// windows/NameCollationWin.cpp: the system's own), and hands out bare key bytes.
 // One object serves one thread at a time.
 class TNameCollation {
 public:
@@ -34,9 +33,20 @@ public:
                            std::size_t bSize);
 
 private:
+    // The platform's collator for one locale, from the platform's file.
+    class TCollator;
     struct TClose {
-        void operator()(UCollator* collator) const;
+        void operator()(TCollator* collator) const;
     };
+    // nullptr when the platform has no collator for the locale.
+    static TCollator* Open(const QLocale& locale);
+    // As Compare, for two texts that are not empty.
+    static int Collate(const TCollator& collator, QStringView a, QStringView b);
+    // Writes the key of `text` (without a closing 0 byte) to `out` when it has `room`
+    // bytes; returns its size either way.
+    static std::size_t MakeKey(const TCollator& collator, QStringView text, std::uint8_t* out,
+                               std::size_t room);
+
     // None in the C locale, which orders by UTF-16 code units as QCollator does there.
-    std::unique_ptr<UCollator, TClose> collator_;
+    std::unique_ptr<TCollator, TClose> collator_;
 };

@@ -24,7 +24,9 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     TFolderWalk walk(fileSystem_, threads_, progress_);
     walk.ReadHeldCompressedBefore(HeldBefore());
     walk.SetLimits(limits_);
-    walk.Walk(folderText.back() == '/' ? folderText : folderText + '/',
+    // A folder typed with '/' on Windows keeps it; the walk adds the system's delimiter.
+    const bool delimited = folderText.back() == '/' || folderText.back() == os::PathDelimiter;
+    walk.Walk(delimited ? folderText : folderText + os::PathDelimiter,
               [this](const std::string& prefix, const std::vector<TWalkedFile>& files) {
                   for (const TWalkedFile& file : files) {
                       if (progress_ != nullptr) {
@@ -45,7 +47,8 @@ void TStaleFileScan::ExamineFile(const std::string& path) {
     if (!fileSystem_.FileInformation(path, info) || info.Size < limits_.MinSize) {
         return;
     }
-    const std::size_t slash = path.rfind('/');
+    const char delimiters[] = {'/', os::PathDelimiter, '\0'};
+    const std::size_t slash = path.find_last_of(delimiters);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string_view whole(path);
     Examine(whole.substr(0, nameStart), whole.substr(nameStart), info);

@@ -164,6 +164,8 @@ std::string CompressRefusalText(const TCompressResult& result) {
         return "You may not change it.";
     case TCompressRefusal::crMissing:
         return "It was deleted or moved after the search.";
+    case TCompressRefusal::crEncrypted:
+        return "It is encrypted.";
     case TCompressRefusal::crSystem:
         break;
     }

@@ -12,6 +12,13 @@
 
 namespace os {
 
+// The character between the folders of a path: '/' on Linux, '\\' on Windows.
+extern const char PathDelimiter;
+
+// How many files and folders this process may hold open at once (on Linux the soft limit
+// of descriptors, 1024 when it cannot be read).
+std::uint64_t OpenHandleLimit();
+
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
 inline constexpr std::uint32_t faHidden = 0x2;
@@ -99,6 +106,7 @@ enum class TCompressRefusal {
     crNotPermitted,   // this user may not change it
     crMissing,        // no file of that name any more
     crSystem,         // another error of the system, in Error
+    crEncrypted,      // encrypted, which NTFS does not compress
 };
 
 struct TCompressResult {

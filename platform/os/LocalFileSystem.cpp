@@ -16,11 +16,22 @@
 #include <linux/magic.h>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 namespace os {
+
+const char PathDelimiter = '/';
+
+std::uint64_t OpenHandleLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return limit.rlim_cur;
+    }
+    return 1024;
+}
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The locale's conventions for numbers, dates and times, taken from the environment.
+// The locale's conventions for numbers, dates and times: from a Qt locale here, from the
+// environment in EnvironmentLocale.cpp (windows/EnvironmentLocaleWin.cpp on Windows).
 #pragma once
 
 #include <QChar>

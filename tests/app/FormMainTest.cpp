@@ -8,6 +8,7 @@
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "forms/TZelRegistrySrc.h"
+#include "platform/os/LocalFileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -27,7 +28,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <memory>
@@ -464,7 +468,7 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     form_->eSearch->SetText(Text(tree.Root()));
     Click(form_->btnSearch);
     ASSERT_EQ(form_->FileListView->ItemCount(), 2 * kFolders);
-    EXPECT_EQ(HintPanel(), "Ready.") << "a search that ends goes back to the usual hint";
+    EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
 
     test::TSlowFileSystem& slow = SlowDown(60ms, 0ms);
     int searches = 0;
@@ -524,6 +528,67 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
         << "the note stays until the hint changes";
     EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(boxes_.empty());
+
+    // The next search that runs to its end says so, not what the stopped one did.
+    form_->SetFileSystem(std::make_unique<os::TLocalFileSystem>());
+    Click(form_->btnSearch);
+    EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
+}
+
+TEST_F(MainWindowTest, TheHintPanelSaysWhatTheRunDidInTheLocalesGroups) {
+    test::TTempTree tree;
+    for (int i = 0; i < 1000; ++i) {
+        Aged(tree, "d" + std::to_string(i % 10) + "/f" + std::to_string(i), 300);
+    }
+    for (int i = 0; i < 5; ++i) {
+        Aged(tree, "new" + std::to_string(i), 0);
+    }
+    // Nothing listed, nothing to compress.
+    Click(form_->btnCopress);
+    EXPECT_EQ(HintPanel(), "Nothing to compress: the list is empty.");
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    EXPECT_EQ(HintPanel(), "Search done: 1,000 files listed of 1,005 examined.");
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Click(form_->btnSearch);
+    QLocale::setDefault(before);
+    EXPECT_EQ(HintPanel(), "Search done: 1.000 files listed of 1.005 examined.");
+}
+
+TEST_F(MainWindowTest, TheFolderBeingReadIsFittedToTheHintPanel) {
+    test::TTempTree tree;
+    const std::string longName(60, 'x');
+    for (int i = 0; i < 20; ++i) {
+        Aged(tree, longName + "/d" + std::to_string(100 + i) + "/old.txt", 300);
+    }
+    form_->eSearch->SetText(Text(tree.Root()));
+    SlowDown(60ms, 0ms);
+    for (const int width : {432, 1200}) {
+        SCOPED_TRACE(width);
+        form_->SetWidth(width);
+        QString progress;
+        QTimer::singleShot(500, [&] { progress = HintPanel(); });
+        QElapsedTimer escape;
+        EscapeAfter(700, escape);
+        Click(form_->btnSearch);
+        ASSERT_TRUE(progress.startsWith("Searching: ")) << progress.toStdString();
+        // Within the panel's frame, and the end of the folder, the one being read, kept.
+        const QFontMetrics metrics(form_->ZelStatusBar1->Widget()->font());
+        EXPECT_LE(metrics.horizontalAdvance(progress),
+                  form_->ZelStatusBar1->PanelRect(0).width() - 8)
+            << progress.toStdString();
+        const QString folder = progress.mid(progress.lastIndexOf(": ") + 2);
+        EXPECT_TRUE(folder.endsWith("/")) << progress.toStdString();
+        if (width == 432) {
+            EXPECT_TRUE(folder.startsWith(QChar(0x2026))) << progress.toStdString();
+            EXPECT_TRUE(folder.contains(QRegularExpression("/d1[0-9][0-9]/$")))
+                << progress.toStdString();
+        } else {
+            EXPECT_TRUE(folder.startsWith(Text(tree.Root() + "/" + longName + "/d1")))
+                << progress.toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ANoatimeMountIsToldOfOncePerMount) {
@@ -543,14 +608,22 @@ TEST_F(MainWindowTest, ANoatimeMountIsToldOfOncePerMount) {
     Click(form_->btnSearch);
     EXPECT_TRUE(boxes_.empty()) << "relatime records access times";
 
+    // Written to today: under noatime that leaves the access time where it was.
+    {
+        std::ofstream append(quiet.Path("one/old.txt"), std::ios::app);
+        append << "more";
+    }
     form_->eSearch->SetText(Text(quiet.Path("one")));
     Click(form_->btnSearch);
-    EXPECT_EQ(form_->FileListView->ItemCount(), 1) << "the rows are listed all the same";
+    EXPECT_EQ(form_->FileListView->ItemCount(), 1) << "listed all the same, though changed today";
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtInformation);
-    for (const QString& part : {Text(noatime), QString("noatime"), QString("relatime")}) {
+    for (const QString& part : {Text(noatime), QString("noatime"), QString("relatime"),
+                                QString("neither reading nor writing it moves that time"),
+                                QString("even if they were read or changed since")}) {
         EXPECT_TRUE(boxes_[0].Text.contains(part)) << part.toStdString();
     }
+    EXPECT_FALSE(boxes_[0].Text.contains("not changed")) << "writing does not move it";
     // Once per mount while the program runs: another folder of it says nothing more.
     form_->eSearch->SetText(Text(quiet.Path("two")));
     Click(form_->btnSearch);
@@ -606,6 +679,7 @@ TEST_F(MainWindowCompressTest, CompressMarksEveryListedFileAndKeepsItsContents) 
     EXPECT_EQ(boxes_[0].Type, TMsgDlgType::mtInformation);
     EXPECT_TRUE(boxes_[0].Text.startsWith("Compressed 3 files (786.4 KB). Free space on "))
         << boxes_[0].Text.toStdString();
+    EXPECT_EQ(HintPanel(), "Compression done: 3 of 3 files compressed.");
     // The rows are not changed by the pass; the next scan sees the compression.
     EXPECT_EQ(Row(0)[4], "");
     Click(form_->btnSearch);
@@ -644,6 +718,8 @@ TEST_F(MainWindowCompressTest, AFailingRowStopsThePassWithTheWarning) {
               "(65.5 KB).");
     EXPECT_TRUE(Compressed(tree_->Path("a.txt")));
     EXPECT_FALSE(Compressed(tree_->Path("c.txt"))) << "rows after the failure are not visited";
+    EXPECT_EQ(HintPanel(),
+              "Compression stopped at a file it could not compress: 1 file compressed before it.");
     EXPECT_EQ(form_->FileListView->ItemCount(), 3);
 }
 

@@ -63,7 +63,7 @@ TEST_F(MainAccessibilityTest, AClientSearchesAndReadsTheRows) {
                                         {"Search From", QString::fromStdString(tree_.Root())}}));
     EXPECT_EQ(read["button"], (std::vector<QStringList>{{"Browse..."}, {"Search"}, {"Compress"}}));
     ASSERT_EQ(read["status"].size(), 4u);
-    EXPECT_EQ(read["status"][0], (QStringList{"0", "Ready."}));
+    EXPECT_EQ(read["status"][0], (QStringList{"0", "Search done: 2 files listed of 3 examined."}));
     EXPECT_EQ(read["header"], (std::vector<QStringList>{{"0", "Name"},
                                                         {"1", "Path"},
                                                         {"2", "Last Accessed"},

@@ -1,0 +1,242 @@
+// The compression request on Windows: NTFS's own, FSCTL_SET_COMPRESSION with the default
+// format, on a handle opened for reading and writing data that still lets others read and
+// write the file, opened on the link itself rather than its target, and checked to be the
+// file (volume serial and file index) the search saw.
+#include "platform/os/Compression.h"
+#include "platform/os/ExtentState.h"
+#include "platform/os/windows/WinPath.h"
+
+#include <winioctl.h>
+
+namespace os {
+
+namespace {
+
+TCompressResult Refused(TCompressRefusal refusal, DWORD error = 0) {
+    return {refusal, static_cast<int>(error)};
+}
+
+TCompressResult FromError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return Refused(TCompressRefusal::crMissing, error);
+    case ERROR_ACCESS_DENIED:
+        return Refused(TCompressRefusal::crNotPermitted, error);
+    case ERROR_WRITE_PROTECT:
+        return Refused(TCompressRefusal::crReadOnlyVolume, error);
+    default:
+        return Refused(TCompressRefusal::crSystem, error);
+    }
+}
+
+// The volume's root ("C:\"), its serial number and flags, or false.
+struct VolumeFacts {
+    std::wstring Root;
+    DWORD Serial = 0;
+    DWORD Flags = 0;
+};
+
+bool ReadVolume(const std::wstring& path, VolumeFacts& facts) {
+    wchar_t root[MAX_PATH + 1] = {};
+    if (GetVolumePathNameW(path.c_str(), root, MAX_PATH) == 0) {
+        return false;
+    }
+    facts.Root = root;
+    return GetVolumeInformationW(root, nullptr, 0, &facts.Serial, nullptr, &facts.Flags, nullptr,
+                                 0) != 0;
+}
+
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& data) {
+    return {data.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+}
+
+// What the attributes alone rule out.
+TCompressResult FromAttributes(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return Refused(TCompressRefusal::crLink);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Refused(TCompressRefusal::crNotRegular);
+    }
+    if ((attributes & FILE_ATTRIBUTE_ENCRYPTED) != 0) {
+        return Refused(TCompressRefusal::crEncrypted);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Refused(TCompressRefusal::crReadOnlyFile);
+    }
+    return {};
+}
+
+struct Opened {
+    TCompressResult Result;
+    TUniqueHandle Handle;
+};
+
+// The file opened as the request needs, once every check has passed on the handle itself.
+Opened OpenChecked(const std::string& path, const TFileId* expected) {
+    Opened opened;
+    const std::wstring wide = LongPath(path);
+    if (wide.empty()) {
+        opened.Result = Refused(TCompressRefusal::crMissing, ERROR_INVALID_NAME);
+        return opened;
+    }
+    // Before the open: a read-only or encrypted file would fail it with a bare "access
+    // denied", and a link is never opened for writing.
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &before) == 0) {
+        opened.Result = FromError(GetLastError());
+        return opened;
+    }
+    if (opened.Result = FromAttributes(before.dwFileAttributes); !opened.Result.Ok()) {
+        return opened;
+    }
+    VolumeFacts volume;
+    if (!ReadVolume(wide, volume)) {
+        opened.Result = FromError(GetLastError());
+        return opened;
+    }
+    if ((volume.Flags & FILE_READ_ONLY_VOLUME) != 0) {
+        opened.Result = Refused(TCompressRefusal::crReadOnlyVolume);
+        return opened;
+    }
+    // Full sharing but delete: others go on reading and writing while NTFS compresses.
+    opened.Handle.Reset(CreateFileW(wide.c_str(),
+                                    FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened.Handle) {
+        opened.Result = FromError(GetLastError());
+        return opened;
+    }
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (GetFileInformationByHandle(opened.Handle.Get(), &data) == 0) {
+        opened.Result = FromError(GetLastError());
+    } else if (expected != nullptr && IdOf(data) != *expected) {
+        opened.Result = Refused(TCompressRefusal::crReplaced);
+    } else if (GetFileType(opened.Handle.Get()) != FILE_TYPE_DISK) {
+        opened.Result = Refused(TCompressRefusal::crNotRegular);
+    } else {
+        // The handle's own attributes: the file may have changed since the first look.
+        opened.Result = FromAttributes(data.dwFileAttributes);
+    }
+    if (!opened.Result.Ok()) {
+        opened.Handle.Reset();
+    }
+    return opened;
+}
+
+} // namespace
+
+std::string CompressRefusalText(const TCompressResult& result) {
+    switch (result.Refusal) {
+    case TCompressRefusal::crNone:
+        return {};
+    case TCompressRefusal::crShared:
+        return "It shares its data with another file; compressing it would take more space.";
+    case TCompressRefusal::crReplaced:
+        return "It was replaced or moved after the search.";
+    case TCompressRefusal::crLink:
+        return "It is a link to another file; links are not followed.";
+    case TCompressRefusal::crNotRegular:
+        return "It is not a regular file.";
+    case TCompressRefusal::crNotBtrfs:
+        if (result.Error != 0) {
+            return "The volume does not compress files: " +
+                   SystemMessage(static_cast<DWORD>(result.Error)) + ".";
+        }
+        return "The volume does not compress files.";
+    case TCompressRefusal::crNoCow:
+        return "It is marked not to be copied on write.";
+    case TCompressRefusal::crReadOnlyFile:
+        return "It is marked read-only.";
+    case TCompressRefusal::crReadOnlyVolume:
+        return "It lies on a read-only volume.";
+    case TCompressRefusal::crNotPermitted:
+        return "You may not change it.";
+    case TCompressRefusal::crMissing:
+        return "It was deleted or moved after the search.";
+    case TCompressRefusal::crEncrypted:
+        return "It is encrypted; NTFS does not compress encrypted files.";
+    case TCompressRefusal::crSystem:
+        break;
+    }
+    const std::string text = result.Error != 0 ? SystemMessage(static_cast<DWORD>(result.Error))
+                                               : std::string("Unknown error");
+    return "The system refused: " + text + ".";
+}
+
+TCompressResult CheckCompressible(const std::string& path, const TFileId* expected) {
+    return OpenChecked(path, expected).Result;
+}
+
+TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
+    Opened opened = OpenChecked(path, expected);
+    if (!opened.Result.Ok()) {
+        return opened.Result;
+    }
+    USHORT format = COMPRESSION_FORMAT_DEFAULT;
+    DWORD returned = 0;
+    if (DeviceIoControl(opened.Handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
+                        0, &returned, nullptr) == 0) {
+        return FromError(GetLastError());
+    }
+    return {};
+}
+
+bool ReadCompressedState(const std::string& path, const TFileId& expected, TExtentState& state) {
+    const std::wstring wide = LongPath(path);
+    const TUniqueHandle file(CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 || IdOf(data) != expected) {
+        return false;
+    }
+    DWORD high = 0;
+    const DWORD low = GetCompressedFileSizeW(wide.c_str(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        return false;
+    }
+    // NTFS keeps one state for the whole file: its data is held compressed or it is not.
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    state = {};
+    if (size > 0) {
+        state.DataExtents = 1;
+        state.Encoded = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? 1 : 0;
+        state.DataBytes = size;
+        state.EncodedBytes = (static_cast<std::uint64_t>(high) << 32) | low;
+    }
+    return true;
+}
+
+bool SyncFileSystem(const std::string& folder) {
+    // FSCTL_SET_COMPRESSION has compressed the data before it returns, and the sizes and
+    // free space below already count it; flushing a whole volume needs an administrator.
+    return !LongPath(folder).empty();
+}
+
+bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
+    const std::wstring wide = LongPath(path);
+    VolumeFacts volume;
+    if (wide.empty() || !ReadVolume(wide, volume)) {
+        return false;
+    }
+    ULARGE_INTEGER available{};
+    if (GetDiskFreeSpaceExW(volume.Root.c_str(), &available, nullptr, nullptr) == 0) {
+        return false;
+    }
+    std::wstring_view root(volume.Root);
+    if (root.rfind(L"\\\\?\\", 0) == 0) {
+        root.remove_prefix(4);
+    }
+    space.MountPoint = BytesFromWide(root);
+    space.MountId = volume.Serial;
+    space.FreeBytes = available.QuadPart;
+    return true;
+}
+
+} // namespace os

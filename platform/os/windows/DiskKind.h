@@ -1,0 +1,13 @@
+// Whether a volume lies on a disk where parallel reads only add seeks.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// The volume that holds `path` (a \\?\ path) incurs a seek penalty, as its storage device
+// reports it (IOCTL_STORAGE_QUERY_PROPERTY). A volume that does not say, a network share or
+// a drive of Wine's among them, counts as one without, so it is read in parallel.
+bool VolumeHasSeekPenalty(const std::wstring& path);
+
+} // namespace os

@@ -1,0 +1,154 @@
+// The file system of this machine on Windows: folders enumerated with FindFirstFileExW,
+// files looked at through a handle that shares everything (reading only attributes, so no
+// access time changes and no other program is kept out), every path in the \\?\ form.
+#include "platform/os/Compression.h"
+#include "platform/os/LocalFileSystem.h"
+#include "platform/os/windows/DiskKind.h"
+#include "platform/os/windows/WinPath.h"
+
+namespace os {
+
+const char PathDelimiter = '\\';
+
+// Handles are bounded by memory only (millions per process); the walk takes a quarter of
+// this, its own cap.
+std::uint64_t OpenHandleLimit() {
+    return 16384;
+}
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attribute bits the survey knows, as Windows gives them (the values are the same).
+constexpr DWORD kKnownBits = faReadOnly | faHidden | faSysFile | faVolumeID | faDirectory |
+                             faArchive | faCompressed | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// A handle on `path` for its information only; a link is followed to its target.
+TUniqueHandle OpenForInformation(const std::wstring& path, bool folder) {
+    return TUniqueHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0,
+                                     nullptr));
+}
+
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& data) {
+    return {data.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+}
+
+bool ReadInformation(const std::wstring& path, TFileInformation& info) {
+    const TUniqueHandle file = OpenForInformation(path, false);
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        return false;
+    }
+    UnixTimeFromFileTime(data.ftLastAccessTime, info.LastAccessSeconds, info.LastAccessNanoseconds);
+    info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.Compressed = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
+    info.Id = IdOf(data);
+    // NTFS's compressed attribute says how the data is held: there are no extents to ask.
+    info.VolumeKnown = true;
+    info.OnBtrfs = false;
+    info.HeldKnown = false;
+    info.HeldCompressed = false;
+    return true;
+}
+
+class WinFolder final : public IFolder {
+public:
+    static std::unique_ptr<IFolder> Open(std::wstring path) {
+        if (path.empty()) {
+            return nullptr;
+        }
+        if (path.back() != L'\\') {
+            path.push_back(L'\\');
+        }
+        TUniqueHandle handle = OpenForInformation(path, true);
+        BY_HANDLE_FILE_INFORMATION data{};
+        if (!handle || GetFileInformationByHandle(handle.Get(), &data) == 0 ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return nullptr;
+        }
+        return std::unique_ptr<IFolder>(
+            new WinFolder(std::move(path), std::move(handle), IdOf(data)));
+    }
+
+    TFileId Id() const override { return id_; }
+
+    bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) override {
+        entries.Clear();
+        WIN32_FIND_DATAW data{};
+        const std::wstring pattern = path_ + L'*';
+        HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE) {
+            // A drive's root has no "." and "..": empty is no failure there.
+            return GetLastError() == ERROR_FILE_NOT_FOUND;
+        }
+        const DWORD kindBits = faDirectory | faHidden | faSysFile | faVolumeID;
+        const DWORD wanted = detail == TEntryDetail::Full ? kKnownBits : kindBits;
+        do {
+            entries.Add(BytesFromWide(data.cFileName), data.dwFileAttributes & wanted);
+        } while (FindNextFileW(find, &data) != 0);
+        const DWORD error = GetLastError();
+        FindClose(find);
+        if (error != ERROR_NO_MORE_FILES) {
+            entries.Clear();
+            return false;
+        }
+        return true;
+    }
+
+    bool FileInformation(std::string_view name, TFileInformation& info) override {
+        return ValidName(name) && ReadInformation(path_ + WideFromBytes(name), info);
+    }
+
+    std::unique_ptr<IFolder> OpenFolder(std::string_view name) override {
+        return ValidName(name) ? Open(path_ + WideFromBytes(name)) : nullptr;
+    }
+
+    bool HeldCompressed(std::string_view, const TFileInformation& info) override {
+        return info.Compressed;
+    }
+
+    // No pseudo file systems are mounted into a Windows folder tree.
+    bool System() const override { return false; }
+
+    bool OnRotatingDisk() const override { return VolumeHasSeekPenalty(path_); }
+
+private:
+    WinFolder(std::wstring path, TUniqueHandle handle, TFileId id)
+        : path_(std::move(path)), handle_(std::move(handle)), id_(id) {}
+
+    static bool ValidName(std::string_view name) {
+        return !name.empty() && name != "." && name != ".." &&
+               name.find_first_of("\\/") == std::string_view::npos;
+    }
+
+    std::wstring path_; // \\?\ form, with a closing backslash
+    TUniqueHandle handle_;
+    TFileId id_;
+};
+
+} // namespace
+
+std::unique_ptr<IFolder> TLocalFileSystem::OpenFolder(const std::string& path) {
+    return WinFolder::Open(LongPath(path));
+}
+
+bool TLocalFileSystem::FileInformation(const std::string& path, TFileInformation& info) {
+    const std::wstring wide = LongPath(path);
+    return !wide.empty() && ReadInformation(wide, info);
+}
+
+bool TLocalFileSystem::HeldCompressed(const std::string&, const TFileInformation& info) {
+    return info.Compressed;
+}
+
+TCompressResult TLocalFileSystem::CompressFile(const std::string& path, const TFileId* expected) {
+    return os::CompressFile(path, expected);
+}
+
+} // namespace os
