@@ -59,7 +59,7 @@ void TellOfAccessTimes(const std::string& folder, TMountNotices& notices, std::F
     if (!mountPoint) {
         return;
     }
-    Complain(err, "the file system mounted at " + *mountPoint +
+    Complain(err, "the file system mounted at " + QuoteForTerminal(*mountPoint) +
                       " is mounted noatime and does not record when files are read: the "
                       "last access shown is the last write (relatime, the default, records "
                       "reads)");
@@ -353,7 +353,8 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
         }
         refused = refused || !outcome.Refusals.empty();
         // The information box's report, also after a refusal: what was done before it.
-        output.Raw(outcome.Report.Text().toLocal8Bit().toStdString());
+        // It names the volumes' mount points.
+        output.Raw(QuoteForTerminal(outcome.Report.Text().toLocal8Bit().toStdString()));
         output.Raw("\n");
         if (!output.Flush()) {
             Complain(err, std::string("writing the report: ") + std::strerror(errno));
