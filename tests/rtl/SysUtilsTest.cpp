@@ -12,7 +12,7 @@ using namespace vcl;
 
 namespace {
 
-TFormatSettings settingsFor(const char* name) {
+TFormatSettings SettingsFor(const char* name) {
     return TFormatSettings::FromLocale(QLocale(name));
 }
 
@@ -21,7 +21,7 @@ TDateTime at(long long y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
 }
 
 // The locale variables of the environment, all cleared and then those given set.
-struct TLocaleEnv {
+struct LocaleEnv {
     const char* Lang = nullptr;
     const char* Time = nullptr;
     const char* Numeric = nullptr;
@@ -29,7 +29,7 @@ struct TLocaleEnv {
     const char* All = nullptr;
 };
 
-void SetLocaleEnv(test::TScopedEnv& env, const TLocaleEnv& e) {
+void SetLocaleEnv(test::TScopedEnv& env, const LocaleEnv& e) {
     const std::pair<const char*, const char*> vars[] = {
         {"LANG", e.Lang},          {"LC_TIME", e.Time}, {"LC_NUMERIC", e.Numeric},
         {"LC_COLLATE", e.Collate}, {"LC_ALL", e.All},
@@ -58,7 +58,7 @@ QString SystemDateText(const char* isoDay) {
 
 TEST(FormatSettings, FromEnvironmentFollowsTheCLibrarysCategories) {
     struct Case {
-        TLocaleEnv Env;
+        LocaleEnv Env;
         const char* ShortDate;
         char16_t DateSep, Thousand, Decimal;
         const char* Day; // 2013-04-14
@@ -167,7 +167,7 @@ TEST(FormatSettings, TranslateStrftimeFormat) {
 
 TEST(CollationLocale, FromLcCollateUnlessLcAll) {
     struct Case {
-        TLocaleEnv Env;
+        LocaleEnv Env;
         const char* Name;
     };
     const Case cases[] = {
@@ -207,7 +207,7 @@ TEST(FormatSettings, FromLocaleTranslatesTheShortFormats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        const TFormatSettings fs = settingsFor(c.locale);
+        const TFormatSettings fs = SettingsFor(c.locale);
         EXPECT_EQ(fs.ShortDateFormat.toStdString(), QString(c.shortDate).toLower().toStdString());
         EXPECT_EQ(fs.DateSeparator, QChar(c.dateSep));
         EXPECT_EQ(fs.TimeSeparator, QChar(':'));
@@ -219,11 +219,11 @@ TEST(FormatSettings, FromLocaleTranslatesTheShortFormats) {
 }
 
 TEST(FormatSettings, FromLocaleNames) {
-    const TFormatSettings de = settingsFor("de_DE");
+    const TFormatSettings de = SettingsFor("de_DE");
     EXPECT_EQ(de.LongMonthNames[2], QString::fromUtf8("März"));
     EXPECT_EQ(de.LongDayNames[0], QString("Sonntag"));
     EXPECT_EQ(de.LongDayNames[6], QString("Samstag"));
-    const TFormatSettings us = settingsFor("en_US");
+    const TFormatSettings us = SettingsFor("en_US");
     EXPECT_EQ(us.ShortMonthNames[11], QString("Dec"));
     EXPECT_EQ(us.ShortDayNames[1], QString("Mon"));
     EXPECT_EQ(us.TimePMString, QString("PM"));
@@ -319,26 +319,26 @@ TEST(Calendar, UnixSecondsAndLocalTimes) {
 
 TEST(DateToStr, LocalesAndYears) {
     const TDayNumber d = DayNumberFromCivil(2001, 3, 5);
-    EXPECT_EQ(DateToStr(d, settingsFor("en_GB")), "05/03/2001");
-    EXPECT_EQ(DateToStr(d, settingsFor("en_US")), "3/5/01");
-    EXPECT_EQ(DateToStr(d, settingsFor("de_DE")), "05.03.01");
-    EXPECT_EQ(DateToStr(d, settingsFor("fr_FR")), "05/03/2001");
-    EXPECT_EQ(DateToStr(d, settingsFor("C")), "5 Mar 2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("en_GB")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("en_US")), "3/5/01");
+    EXPECT_EQ(DateToStr(d, SettingsFor("de_DE")), "05.03.01");
+    EXPECT_EQ(DateToStr(d, SettingsFor("fr_FR")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("C")), "5 Mar 2001");
 
-    TFormatSettings hyphen = settingsFor("en_GB");
+    TFormatSettings hyphen = SettingsFor("en_GB");
     hyphen.DateSeparator = '-';
     EXPECT_EQ(DateToStr(d, hyphen), "05-03-2001");
 
-    const TFormatSettings gb = settingsFor("en_GB");
+    const TFormatSettings gb = SettingsFor("en_GB");
     EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), gb), "07/06/12345");
-    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), settingsFor("en_US")), "6/7/45");
+    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), SettingsFor("en_US")), "6/7/45");
     EXPECT_EQ(DateToStr(DayNumberFromCivil(207, 1, 2), gb), "02/01/0207");
     EXPECT_EQ(DateToStr(0, gb), "30/12/1899");
 }
 
 TEST(FormatDateTime, TimesAndPictures) {
-    const TFormatSettings us = settingsFor("en_US");
-    const TFormatSettings gb = settingsFor("en_GB");
+    const TFormatSettings us = SettingsFor("en_US");
+    const TFormatSettings gb = SettingsFor("en_GB");
     struct Case {
         const char* format;
         TDateTime value;
@@ -374,7 +374,7 @@ TEST(FormatDateTime, TimesAndPictures) {
 }
 
 TEST(FormatFloat, Pictures) {
-    const TFormatSettings us = settingsFor("en_US");
+    const TFormatSettings us = SettingsFor("en_US");
     struct Case {
         const char* picture;
         long double value;
@@ -422,15 +422,15 @@ TEST(FormatFloat, Pictures) {
 }
 
 TEST(FormatFloat, LocaleSeparators) {
-    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, settingsFor("de_DE")), "1.234,50");
-    EXPECT_EQ(FormatFloat("#,#", 5368709120.0L, settingsFor("fr_FR")),
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, SettingsFor("de_DE")), "1.234,50");
+    EXPECT_EQ(FormatFloat("#,#", 5368709120.0L, SettingsFor("fr_FR")),
               QString::fromUtf8("5\u202F368\u202F709\u202F120"));
-    EXPECT_EQ(FormatFloat("#,###\" KB\"", 25165824, settingsFor("de_DE")), "25.165.824 KB");
+    EXPECT_EQ(FormatFloat("#,###\" KB\"", 25165824, SettingsFor("de_DE")), "25.165.824 KB");
 }
 
 TEST(StrToFloat, StrictGrammar) {
-    TFormatSettings point = settingsFor("en_US");
-    TFormatSettings comma = settingsFor("de_DE");
+    TFormatSettings point = SettingsFor("en_US");
+    TFormatSettings comma = SettingsFor("de_DE");
     struct Case {
         const char* text;
         const TFormatSettings* fs;
