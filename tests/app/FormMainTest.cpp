@@ -10,6 +10,7 @@
 #include "forms/TZelRegistrySrc.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Announcement.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -471,6 +472,7 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
 
     test::TSlowFileSystem& slow = SlowDown(60ms, 0ms);
+    form_->SetThreads(1); // folder by folder, so the rows kept are those of the folders opened
     int searches = 0;
     form_->btnSearch->OnClick = [&](TObject* Sender) {
         ++searches;
@@ -535,6 +537,23 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
 }
 
+TEST_F(MainWindowTest, TheEndOfASearchIsAnnouncedOnceFromTheStatusBar) {
+    std::vector<std::pair<QWidget*, QString>> heard;
+    const test::TScopedOverride hook(vcl::AnnounceHook,
+                                     [&](QWidget* source, const QString& text, vcl::TPoliteness p) {
+                                         EXPECT_EQ(p, vcl::TPoliteness::Polite);
+                                         heard.emplace_back(source, text);
+                                     });
+    test::TTempTree tree;
+    Aged(tree, "a.txt", 300);
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    RunLoop();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, form_->ZelStatusBar1->Widget());
+    EXPECT_EQ(heard[0].second, "Search done: 1 file listed of 1 examined.");
+}
+
 TEST_F(MainWindowTest, TheHintPanelSaysWhatTheRunDidInTheLocalesGroups) {
     test::TTempTree tree;
     for (int i = 0; i < 1000; ++i) {
@@ -564,6 +583,7 @@ TEST_F(MainWindowTest, TheFolderBeingReadIsFittedToTheHintPanel) {
     }
     form_->eSearch->SetText(Text(tree.Root()));
     SlowDown(60ms, 0ms);
+    form_->SetThreads(1); // folder by folder: the walk lasts past the first look
     for (const int width : {432, 1200}) {
         SCOPED_TRACE(width);
         form_->SetWidth(width);
