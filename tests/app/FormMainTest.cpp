@@ -11,6 +11,7 @@
 #include "platform/os/LocalFileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Announcement.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
