@@ -101,7 +101,7 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WithItsPlacementAndTheL
     QElapsedTimer waited;
     waited.start();
     while (!caps && waited.elapsed() < 30000) {
-        const TToolRun read =
+        const ToolRun read =
             Tool(env, QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/atspi_extents_client.py"),
                   QString::number(program.processId())});
