@@ -1,7 +1,7 @@
 #include "platform/vcl/ShellBrowse.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/FolderModel.h"
+#include "platform/vcl/linux/FolderModel.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/StdCtrls.h"
