@@ -3,13 +3,17 @@
 // menu. It remembers its placement under \Software\Tarnwell\Dormavik.
 #pragma once
 
+#include "app/survey/MountNotices.h"
 #include "forms/TZelFormSrc.h"
+#include "platform/os/CompressionTarget.h"
 #include "platform/os/FileSystem.h"
 
 #include <QString>
 #include <memory>
-#include <set>
 #include <string>
+
+class TSurveyContext;
+class TWorkPool;
 
 namespace os {
 class IClock;
@@ -81,16 +85,22 @@ public:
     // files inside the survey (it reads their facts with the folder); this is the same test
     // for a file named alone, which is how it is checked on the window.
     void ExamineFile(const std::string& path);
-    // Asks the file system to keep the file compressed: ok when it has, else why not.
-    // `scanned`, when given, is the file the scan saw, which the path must still name.
+    // Asks the file system to keep the file compressed (the pass's check, then its rewrite,
+    // through the compression target): ok when it has, else why not. `scanned`, when given,
+    // is the file the scan saw, which the path must still name.
     os::TCompressResult CompressFile(const std::string& path, const os::TFileId* scanned = nullptr);
     // Removes every row of FileListView.
     void ClearFileList();
 
-    // Where the survey reads files and "today", and sends its compression requests: the
-    // local file system and the machine's local clock until replaced.
+    // Where the survey reads files and "today", and where the pass sends every step of its
+    // requests: the local file system, the machine's local clock and the local file
+    // systems' compression until replaced.
     void SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem);
     void SetClock(std::unique_ptr<os::IClock> clock);
+    void SetCompressionTarget(std::unique_ptr<os::ICompressionTarget> target);
+    // The threads of a search and its pass: 0 (the default) by the thread rule for the
+    // folder's disk; tests that follow the walk folder by folder ask for one.
+    void SetThreads(unsigned threads) { threads_ = threads; }
 
     // The rows FileListView shows.
     TFileList& FileList() const;
@@ -108,10 +118,15 @@ private:
     // file name) shortened to the panel's width.
     void ShowProgress(const QString& lead, const QString& detail, bool folder);
     void TellOfAccessTimes(const std::string& folder);
+    TWorkPool& SurveyPool();
 
     std::unique_ptr<os::IFileSystem> fileSystem_;
     std::unique_ptr<os::IClock> clock_;
-    std::set<std::string> toldNoAccessTimes_; // mount points
+    std::unique_ptr<os::ICompressionTarget> compressionTarget_;
+    // The last search's pool, which its rows' pass uses too.
+    std::unique_ptr<TSurveyContext> survey_;
+    TMountNotices mountNotices_;
+    unsigned threads_ = 0;
 };
 
 // The one main window, made by the program's start-up.

@@ -57,7 +57,7 @@ QString PassOutcomeText(const TCompressionOutcome& outcome, std::uint64_t finish
     }
     if (outcome.Failure) {
         return QStringLiteral("Compression stopped at a file it could not compress: ") +
-               Files(report.CompressedFiles) + QStringLiteral(" compressed before it.");
+               Files(report.BeforeFailureFiles) + QStringLiteral(" compressed before it.");
     }
     if (!outcome.AskedAnything()) {
         return rows == 0 ? QStringLiteral("Nothing to compress: the list is empty.")

@@ -1,7 +1,9 @@
-// The file system as the survey sees it: folders with their entries, information on one
-// file, and the request to keep one file compressed. Paths are byte strings, never text,
-// so that no file name is mangled on its way.
+// The file system as the survey sees it: folders with their entries and information on one
+// file (the compression pass has an interface of its own, CompressionTarget.h). Paths are
+// byte strings, never text, so that no file name is mangled on its way.
 #pragma once
+
+#include "platform/os/DiskKind.h"
 
 #include <compare>
 #include <cstdint>
@@ -14,10 +16,6 @@ namespace os {
 
 // The character between the folders of a path: '/' on Linux, '\\' on Windows.
 extern const char PathDelimiter;
-
-// How many files and folders this process may hold open at once (on Linux the soft limit
-// of descriptors, 1024 when it cannot be read).
-std::uint64_t OpenHandleLimit();
 
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
@@ -92,29 +90,6 @@ struct TFileInformation {
     bool HeldCompressed = false;
 };
 
-// Why a file was not compressed.
-enum class TCompressRefusal {
-    crNone,
-    crShared,         // extents shared with a snapshot or a copy: rewriting stores them twice
-    crReplaced,       // the path names another file than the one expected
-    crLink,           // the path is a link; links are not followed
-    crNotRegular,     // a folder, device, pipe or socket
-    crNotBtrfs,       // the file system does not compress files
-    crNoCow,          // marked not to be copied on write, which rules out compression
-    crReadOnlyFile,   // the owner may not write it (the read-only attribute)
-    crReadOnlyVolume, // a read-only mount or a read-only snapshot
-    crNotPermitted,   // this user may not change it
-    crMissing,        // no file of that name any more
-    crSystem,         // another error of the system, in Error
-    crEncrypted,      // encrypted, which NTFS does not compress
-};
-
-struct TCompressResult {
-    TCompressRefusal Refusal = TCompressRefusal::crNone;
-    int Error = 0; // the system's error number, where it gave one
-    bool Ok() const { return Refusal == TCompressRefusal::crNone; }
-};
-
 // One folder, open for reading while this object lives.
 class IFolder {
 public:
@@ -138,8 +113,8 @@ public:
     // The system attribute: the folder is the root of a mount of one of the kernel's own
     // pseudo file systems (proc, sysfs, devtmpfs and the like).
     virtual bool System() const = 0;
-    // The folder lies on a rotating disk, where parallel reads only add seeks.
-    virtual bool OnRotatingDisk() const = 0;
+    // The kind of disk the folder lies on (see os::DiskKindOf).
+    virtual TDiskKind DiskKind() const = 0;
 };
 
 class IFileSystem {
@@ -156,11 +131,6 @@ public:
     virtual bool HeldCompressed(const std::string& /*path*/, const TFileInformation& info) {
         return info.Compressed;
     }
-    // Asks the file system to keep the file compressed, and to compress what it already
-    // holds, unless the path no longer names `expected` (when given) or compressing would
-    // waste space or touch something other than a regular file (os::CompressFile). Ok only
-    // when the file system has done so; otherwise why not.
-    virtual TCompressResult CompressFile(const std::string& path, const TFileId* expected) = 0;
 };
 
 } // namespace os

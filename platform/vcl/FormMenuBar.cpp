@@ -1,6 +1,6 @@
 #include "platform/vcl/FormMenuBar.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormFrame.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
@@ -203,8 +203,8 @@ void TFormMenuBar::UpdateAccessKeys() {
         auto* s = new QShortcut(QKeySequence(QStringLiteral("Alt+") + key.toUpper()), &Window());
         s->setContext(Qt::WindowShortcut);
         const auto open = [this, key] {
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_KEYMENU,
-                                     static_cast<LPARAM>(key.unicode()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_KEYMENU,
+                                       static_cast<LPARAM>(key.unicode()));
         };
         // A control with the same access key loses to the menu.
         QObject::connect(s, &QShortcut::activated, &Window(), open);
@@ -264,8 +264,8 @@ void TFormMenuBar::Select() {
     }
     selected_ = true;
     hotItem_ = first;
-    Application->BeginMenuLoop();
-    Application->SetHint(GetLongHint(form_.Menu()->Items().Items(first)->Hint()));
+    AppServices()->BeginMenuLoop();
+    AppServices()->SetHint(GetLongHint(form_.Menu()->Items().Items(first)->Hint()));
     InvalidateBar();
 }
 
@@ -275,7 +275,7 @@ void TFormMenuBar::Deselect() {
     }
     selected_ = false;
     hotItem_ = -1;
-    Application->EndMenuLoop();
+    AppServices()->EndMenuLoop();
     InvalidateBar();
 }
 
@@ -286,7 +286,7 @@ bool TFormMenuBar::SelectedKey(int key, const QString& text) {
         const int to = Neighbour(hotItem_, key == Qt::Key_Left ? -1 : 1);
         if (to >= 0 && to != hotItem_) {
             hotItem_ = to;
-            Application->SetHint(GetLongHint(form_.Menu()->Items().Items(to)->Hint()));
+            AppServices()->SetHint(GetLongHint(form_.Menu()->Items().Items(to)->Hint()));
             InvalidateBar();
         }
         return true;

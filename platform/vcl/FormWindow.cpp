@@ -1,6 +1,6 @@
 #include "platform/vcl/FormWindow.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/FormFrame.h"
 #include "platform/vcl/SystemMetrics.h"
@@ -122,11 +122,12 @@ void TFormWindow::SendNcPaint() {
     pendingNc_ = QRegion();
     inPaint_ = true;
     if (QRegion(rect()).subtracted(region).isEmpty()) {
-        Application->SendMessage(form_.Handle(), WM_NCPAINT, 1, 0);
+        AppServices()->SendMessage(form_.Handle(), WM_NCPAINT, 1, 0);
     } else {
         // The update region travels in screen coordinates.
         QRegion screen = region.translated(geometry().topLeft());
-        Application->SendMessage(form_.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(&screen), 0);
+        AppServices()->SendMessage(form_.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(&screen),
+                                   0);
     }
     inPaint_ = false;
 }
@@ -200,7 +201,7 @@ void TFormWindow::closeEvent(QCloseEvent* e) {
     // so the form may even free itself.
     e->ignore();
     if (attached_) {
-        Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        AppServices()->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
 
@@ -244,8 +245,8 @@ void TFormWindow::mousePressEvent(QMouseEvent* e) {
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
     const auto hit =
-        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDOWN, hit, lp);
+        static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    AppServices()->SendMessage(form_.Handle(), WM_NCLBUTTONDOWN, hit, lp);
 }
 
 void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -255,8 +256,8 @@ void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint global = e->globalPosition().toPoint();
     const LPARAM lp = PointToLParam(global.x(), global.y());
     const auto hit =
-        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDBLCLK, hit, lp);
+        static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    AppServices()->SendMessage(form_.Handle(), WM_NCLBUTTONDBLCLK, hit, lp);
 }
 
 void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -273,9 +274,9 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
             dragArmed_ = false;
         } else if ((global - dragArmPos_).manhattanLength() >= 2) {
             dragArmed_ = false;
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     SC_MOVE | static_cast<unsigned>(HTCAPTION),
-                                     PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND,
+                                       SC_MOVE | static_cast<unsigned>(HTCAPTION),
+                                       PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
             // Without a window manager the form follows the pointer from here.
             if (track_ == Track::Move) {
                 TrackTo(global);
@@ -292,8 +293,8 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
-    const auto hit = Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp);
-    Application->SendMessage(
+    const auto hit = AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp);
+    AppServices()->SendMessage(
         form_.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form_.Handle()),
         MakeLParam(static_cast<unsigned short>(hit), static_cast<unsigned short>(WM_MOUSEMOVE)));
 }
@@ -318,17 +319,17 @@ void TFormWindow::mouseReleaseEvent(QMouseEvent* e) {
         pressedInside_ = false;
         InvalidateNonClient(QRegion(r));
         if (inside) {
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     CommandOf(hit, form_.WindowState()),
-                                     PointToLParam(global.x(), global.y()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND,
+                                       CommandOf(hit, form_.WindowState()),
+                                       PointToLParam(global.x(), global.y()));
         }
         return;
     }
     if (e->button() == Qt::RightButton) {
         const LPARAM lp = PointToLParam(global.x(), global.y());
         const auto hit =
-            static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-        Application->SendMessage(form_.Handle(), WM_NCRBUTTONUP, hit, lp);
+            static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+        AppServices()->SendMessage(form_.Handle(), WM_NCRBUTTONUP, hit, lp);
     }
 }
 

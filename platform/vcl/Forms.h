@@ -35,7 +35,6 @@
 #pragma once
 
 #include "platform/vcl/AppForm.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/FormHost.h"
 #include "platform/vcl/FormWindow.h"
@@ -288,13 +287,6 @@ template <class F> F* CreateForm(TComponent* AOwner) {
     auto form = std::make_unique<F>(AOwner);
     form->Create();
     return form.release();
-}
-
-template <class F> void TApplication::CreateForm(F*& Reference) {
-    Reference = vcl::CreateForm<F>(this);
-    if (mainForm_ == nullptr) {
-        mainForm_ = Reference;
-    }
 }
 
 } // namespace vcl

@@ -38,7 +38,7 @@ public:
     }
 
     bool System() const override { return fs_.system_.count(path_) != 0; }
-    bool OnRotatingDisk() const override { return fs_.rotating_; }
+    os::TDiskKind DiskKind() const override { return fs_.diskKind_; }
 
 private:
     TFakeFileSystem& fs_;
@@ -79,19 +79,6 @@ bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformat
     }
     info = found->second;
     return true;
-}
-
-os::TCompressResult TFakeFileSystem::CompressFile(const std::string& path,
-                                                  const os::TFileId* /*expected*/) {
-    const std::lock_guard lock(mutex_);
-    CompressionAsked.push_back(path);
-    if (files_.count(path) == 0) {
-        return {os::TCompressRefusal::crMissing, ENOENT};
-    }
-    if (refused_.count(path) != 0) {
-        return {os::TCompressRefusal::crNotBtrfs, 0};
-    }
-    return {};
 }
 
 } // namespace test
