@@ -43,7 +43,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     std::fflush(stdout);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    const bool ended = process != nullptr && WaitForSingleObject(process, kExitWaitMs) == WAIT_OBJECT_0;
+    const bool ended =
+        process != nullptr && WaitForSingleObject(process, kExitWaitMs) == WAIT_OBJECT_0;
     if (process != nullptr) {
         CloseHandle(process);
     }
