@@ -31,6 +31,10 @@ QString SearchProgressLead(std::uint64_t examined, std::uint64_t listed) {
 }
 
 QString PassProgressLead(std::uint64_t at, std::uint64_t total) {
+    // Every file is checked before the first is rewritten; the count is known only then.
+    if (total == 0) {
+        return QStringLiteral("Checking: ");
+    }
     return QStringLiteral("Compressing ") + CountText(at) + QStringLiteral(" of ") +
            CountText(total) + QStringLiteral(": ");
 }

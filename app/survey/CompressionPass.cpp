@@ -232,9 +232,7 @@ public:
     // Every candidate in list order, before anything is rewritten: the first refusal ends
     // the candidates (unless the pass goes on past refusals).
     void Check() {
-        if (progress_ != nullptr) {
-            progress_->Total.store(candidates_.size());
-        }
+        // Total stays 0 while the checks run: the count to rewrite is known only after them.
         const bool collect = options_.KeepGoing || options_.DryRun;
         for (Candidate& c : candidates_) {
             if (Cancelled()) {
@@ -343,7 +341,9 @@ public:
     // One sync per file system makes the rewrites final; only then do the extents and the
     // free space say what the rewrites did.
     void Verify() {
-        if (options_.DryRun) {
+        // Nothing rewritten, nothing to make final (a stop during the checks ends at once).
+        if (options_.DryRun || std::none_of(candidates_.begin(), candidates_.end(),
+                                            [](const Candidate& c) { return c.Rewrote(); })) {
             return;
         }
         report_.Volumes = volumes_.SyncAndMeasure(target_);

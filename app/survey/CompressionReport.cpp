@@ -52,11 +52,16 @@ QString TCompressionReport::Text(const vcl::TFormatSettings& fs) const {
             sentences << Files(RefusedFiles, fs) + QStringLiteral(" would be refused.");
         }
     } else {
-        if (Cancelled) {
+        const bool stoppedEarly = Cancelled && RewrittenFiles() == 0;
+        if (stoppedEarly) {
+            sentences << (compress ? QStringLiteral("Stopped before any file was compressed.")
+                                   : QStringLiteral("Stopped before any file was decompressed."));
+        } else if (Cancelled) {
             sentences << QStringLiteral("Stopped after ") + Count(RewrittenFiles(), fs) +
                              QStringLiteral(" of ") + Files(PlannedFiles, fs) + QLatin1Char('.');
         }
-        const bool leftAloneOnly = PlannedFiles == 0 && (DeclinedFiles > 0 || LinksLeftAlone > 0);
+        const bool leftAloneOnly =
+            stoppedEarly || (PlannedFiles == 0 && (DeclinedFiles > 0 || LinksLeftAlone > 0));
         if (CompressedFiles > 0 ||
             (UnchangedFiles == 0 && UnverifiedFiles == 0 && !leftAloneOnly)) {
             QString share;

@@ -377,6 +377,9 @@ class FakeTarget final : public os::ICompressionTarget {
 public:
     os::TCompressResult Check(const std::string& path, const os::TFileId* scanned, os::TRewriteKind,
                               os::TFileStamp& stamp) override {
+        if (OnCheck) {
+            OnCheck(path);
+        }
         std::lock_guard lock(mutex_);
         Checked.push_back(path);
         stamp = os::TFileStamp{scanned != nullptr ? *scanned : os::TFileId{}, Size, 1, 2};
@@ -423,7 +426,7 @@ public:
 
     std::set<std::string> RefuseCheck, FailRewrite, Links;
     std::map<std::string, std::chrono::milliseconds> Delay;
-    std::function<void(const std::string&)> OnCompress;
+    std::function<void(const std::string&)> OnCompress, OnCheck;
     std::vector<std::string> Checked, Asked;
     std::uint64_t Size = 1000;
     std::uint64_t Free = 100'000'000'000;
@@ -536,6 +539,32 @@ TEST(CompressionPassRows, KeepGoingRewritesAroundRefusalsAndFailures) {
         EXPECT_EQ(outcome.Report.PlannedFiles, 5u);
         EXPECT_EQ(outcome.Report.CompressedFiles, 4u);
     }
+}
+
+// A stop while many rows are checked is heard at the next row: nothing is rewritten, and
+// the report says the pass was stopped.
+TEST(CompressionPassRows, CancelIsHeardDuringTheChecks) {
+    FakeTarget target;
+    TFileList list(kUs);
+    constexpr int kRows = 300'000;
+    for (int i = 0; i < kRows; ++i) {
+        list.Append(TFileFacts{"/d/", "f" + std::to_string(i), 45000, 1000, false,
+                               os::TFileId{1, static_cast<std::uint64_t>(100 + i)}});
+    }
+    TSurveyProgress progress;
+    std::size_t checks = 0;
+    target.OnCheck = [&](const std::string&) {
+        if (++checks == 1000) {
+            progress.Cancel();
+        }
+    };
+    TWorkPool pool(4);
+    const TCompressionOutcome outcome = CompressRows(list, target, {&progress, OnPool(pool)});
+    EXPECT_EQ(target.Checked.size(), 1000u);
+    EXPECT_TRUE(target.Asked.empty());
+    EXPECT_TRUE(outcome.Report.Cancelled);
+    EXPECT_FALSE(outcome.Failure);
+    EXPECT_EQ(outcome.Report.Text(kUsSettings), "Stopped before any file was compressed.");
 }
 
 } // namespace
