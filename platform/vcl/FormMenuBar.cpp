@@ -1,7 +1,6 @@
 #include "platform/vcl/FormMenuBar.h"
 
 #include "platform/vcl/AppServices.h"
-#include "platform/vcl/FormFrame.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
 #include "platform/vcl/Menus.h"
@@ -113,7 +112,7 @@ std::vector<TRect> TFormMenuBar::ItemRects() const {
     if (!Shown()) {
         return rects;
     }
-    const TRect bar = form_.Frame().MenuBarRect();
+    const TRect bar = form_.MenuBarRect();
     TNonClientMetrics ncm;
     const QFont font = GetNonClientMetrics(ncm) ? ncm.MenuFont : QGuiApplication::font();
     const QFontMetrics fm(font);
@@ -149,7 +148,7 @@ int TFormMenuBar::ItemAt(const QPoint& windowPos) const {
 }
 
 void TFormMenuBar::Paint(TCanvas& c) const {
-    const TRect bar = form_.Frame().MenuBarRect();
+    const TRect bar = form_.MenuBarRect();
     c.FillRect(bar, GetSysColor(COLOR_MENU));
     TNonClientMetrics ncm;
     if (GetNonClientMetrics(ncm)) {
@@ -396,7 +395,7 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
 }
 
 void TFormMenuBar::InvalidateBar() {
-    form_.InvalidateFrame(QRegion(form_.Frame().MenuBarRect().ToQRect()));
+    form_.InvalidateFrame(QRegion(form_.MenuBarRect().ToQRect()));
 }
 
 TFormWindow& TFormMenuBar::Window() const {

@@ -1,8 +1,6 @@
 #include "platform/vcl/FormWindow.h"
 
 #include "platform/vcl/AppServices.h"
-#include "platform/vcl/FormAccessible.h"
-#include "platform/vcl/FormFrame.h"
 #include "platform/vcl/SystemMetrics.h"
 
 #include <QCloseEvent>
@@ -76,8 +74,6 @@ unsigned CommandOf(int hit, TWindowState state) {
 } // namespace
 
 TFormWindow::TFormWindow(IFormHost& form) : form_(form) {
-    // Before anything asks for this window's interface, which is cached for its lifetime.
-    InstallFormAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
@@ -153,7 +149,7 @@ bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
         QT_WARNING_DISABLE_DEPRECATED
         const QRegion exposed = static_cast<QExposeEvent*>(e)->region();
         QT_WARNING_POP
-        const QRegion frame = QRegion(rect()).subtracted(form_.Frame().ClientRect().ToQRect());
+        const QRegion frame = QRegion(rect()).subtracted(form_.ClientRectInWindow().ToQRect());
         InvalidateNonClient(exposed.intersected(frame));
     }
     return QWidget::eventFilter(watched, e);
@@ -217,17 +213,17 @@ void TFormWindow::TrackButton(int hit) {
 }
 
 QRect TFormWindow::PressedButtonRect() const {
-    return form_.Frame().CaptionButtonRect(pressedHit_).ToQRect();
+    return form_.CaptionButtonRect(pressedHit_).ToQRect();
 }
 
 void TFormWindow::UpdatePressedFace() {
-    const TRect r = form_.Frame().CaptionButtonRect(pressedHit_);
+    const TRect r = form_.CaptionButtonRect(pressedHit_);
     if (r.IsEmpty()) {
         return;
     }
     TWindowSurfaceDC dc(*this);
     dc.Canvas().DrawFrameControl(r, DFC_CAPTION,
-                                 form_.Frame().CaptionButtonState(pressedHit_) |
+                                 form_.CaptionButtonState(pressedHit_) |
                                      (pressedInside_ ? DFCS_PUSHED : 0u));
 }
 
@@ -368,7 +364,7 @@ void TFormWindow::BeginKeyboardMove() {
     }
     track_ = Track::KeyMove;
     trackStartGeometry_ = geometry();
-    const TRect cap = form_.Frame().CaptionBarRect();
+    const TRect cap = form_.CaptionBarRect();
     trackStartPos_ = mapToGlobal(QPoint((cap.Left + cap.Right) / 2, (cap.Top + cap.Bottom) / 2));
     QCursor::setPos(trackStartPos_);
     grabMouse(QCursor(Qt::SizeAllCursor));

@@ -34,6 +34,13 @@ void Raise(QWidget* w) {
 
 // Runs f with a flag set, so state changes we cause ourselves are not taken for the
 // desktop's.
+// The window of a new form. The factory goes in before anything asks for the window's
+// accessible interface, which is cached for the window's lifetime.
+TFormWindow* MakeFormWindow(TForm& form) {
+    InstallFormAccessibleFactory();
+    return new TFormWindow(form);
+}
+
 template <class F> void WithFlag(bool& flag, F&& f) {
     const bool saved = flag;
     flag = true;
@@ -47,7 +54,7 @@ template <class F> void WithFlag(bool& flag, F&& f) {
 // Construction and destruction
 
 TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner, new TFormWindow(*this)), frame_(std::make_unique<TFormFrame>(*this)),
+    : TWinControl(AOwner, MakeFormWindow(*this)), frame_(std::make_unique<TFormFrame>(*this)),
       menuBar_(std::make_unique<TFormMenuBar>(*this)) {
     window_ = static_cast<TFormWindow*>(Widget());
     window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -248,6 +255,18 @@ TRect TForm::ClientRectInWindow() const {
 
 TForm::TCaptionButtons TForm::CaptionButtonRects() const {
     return frame_->CaptionButtons();
+}
+
+TRect TForm::CaptionButtonRect(int hit) const {
+    return frame_->CaptionButtonRect(hit);
+}
+
+unsigned TForm::CaptionButtonState(int hit) const {
+    return frame_->CaptionButtonState(hit);
+}
+
+void TForm::MenuBarItemChanged(int index) {
+    NotifyMenuBarItemChanged(*window_, index);
 }
 
 TRect TForm::MenuItemRect(int index) const {

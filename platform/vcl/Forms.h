@@ -152,10 +152,10 @@ public:
     // The frame thickness across and down for the border style (0 for bsNone).
     int FrameWidth() const;
     // The caption bar including the line below it; empty for bsNone.
-    TRect CaptionBarRect() const;
-    TRect MenuBarRect() const;
+    TRect CaptionBarRect() const override;
+    TRect MenuBarRect() const override;
     // The client area in window coordinates.
-    TRect ClientRectInWindow() const;
+    TRect ClientRectInWindow() const override;
     // The caption-button boxes of the default caption layout (empty when absent).
     using TCaptionButtons = vcl::TCaptionButtons;
     TCaptionButtons CaptionButtonRects() const;
@@ -225,6 +225,9 @@ private:
     TFormWindow& Window() const noexcept override { return *window_; }
     TFormFrame& Frame() const noexcept override { return *frame_; }
     TFormMenuBar& MenuBar() const noexcept override { return *menuBar_; }
+    TRect CaptionButtonRect(int hit) const override;
+    unsigned CaptionButtonState(int hit) const override;
+    void MenuBarItemChanged(int index) override;
     void ApplyGeometry(const QRect& outer) override;
     void LayoutClient() override;
     void NotifySize(bool force) override;

@@ -1,7 +1,6 @@
 #include "platform/vcl/MenuPopupLoop.h"
 
 #include "platform/vcl/AppServices.h"
-#include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Menus.h"
@@ -36,7 +35,7 @@ void TMenuPopupLoop::Run() {
     AppServices()->SetHint(GetLongHint(root_.Items(index_)->Hint()));
     bar_.openPopup_ = &popup_;
     bar_.switchTo_ = -1;
-    NotifyMenuBarItemChanged(bar_.Window(), index_);
+    bar_.form_.MenuBarItemChanged(index_);
     if (fromKeyboard_) {
         // Once the popup is up: showing it would reset its highlighted item.
         QTimer::singleShot(0, &popup_, [this] { HighlightFirst(); });
@@ -57,7 +56,7 @@ void TMenuPopupLoop::Run() {
         bar_.switchTo_ = -1;
     }
     bar_.InvalidateBar();
-    NotifyMenuBarItemChanged(bar_.Window(), index_);
+    bar_.form_.MenuBarItemChanged(index_);
 }
 
 void TMenuPopupLoop::HighlightFirst() {

@@ -15,7 +15,8 @@ PARTS = ['FormFrame', 'FormMenuBar', 'FormAccessible', 'FormWindow', 'AppWindow'
          'MenuPopupLoop', 'Menus', 'FormHost', 'AppForm']
 ACYCLIC = ['SystemLockKeys', 'WindowManager', 'Colors', 'Graphics', 'SystemMetrics', 'Controls',
            'Screen', 'Cursors', 'HandlerGuard', 'FormHost', 'AppForm', 'AppServices', 'Application',
-           'AppWindow', 'Forms', 'Dialogs', 'Menus', 'StdCtrls']
+           'AppWindow', 'Forms', 'Dialogs', 'Menus', 'StdCtrls', 'FormFrame', 'FormWindow',
+           'FormAccessible']
 
 
 def run(folder, *args):
