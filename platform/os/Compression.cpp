@@ -13,12 +13,14 @@
 #include <fcntl.h>
 #include <linux/btrfs.h>
 #include <linux/capability.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 
@@ -230,8 +232,76 @@ TCompressResult WaitWritten(int fd, std::uint64_t start, std::uint64_t length) {
     return {};
 }
 
-// One piece rewritten compressed by the file system, written and waited for.
-TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
+// A written data extent of a piece of the file: where it lies and whether it is encoded.
+struct PieceExtent {
+    std::uint64_t Logical = 0;
+    std::uint64_t Physical = 0;
+    std::uint64_t Length = 0;
+    bool Encoded = false;
+};
+
+// The written data extents that overlap [start, start + length).
+bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<PieceExtent>& out) {
+    constexpr unsigned kBatch = 64;
+    std::vector<std::uint64_t> buffer(
+        (sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent)) / sizeof(std::uint64_t) +
+        1);
+    auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
+    out.clear();
+    const std::uint64_t end = start + length;
+    std::uint64_t at = start;
+    while (at < end) {
+        std::memset(map, 0, sizeof(struct fiemap));
+        map->fm_start = at;
+        map->fm_length = end - at;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            return false;
+        }
+        const unsigned mapped = std::min(map->fm_mapped_extents, kBatch);
+        if (mapped == 0) {
+            return true;
+        }
+        for (unsigned i = 0; i < mapped; ++i) {
+            const struct fiemap_extent& e = map->fm_extents[i];
+            constexpr std::uint32_t kNotPlaced =
+                FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
+            if ((e.fe_flags & kNotPlaced) == 0) {
+                out.push_back({e.fe_logical, e.fe_physical, e.fe_length,
+                               (e.fe_flags & FIEMAP_EXTENT_ENCODED) != 0});
+            }
+            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
+                return true;
+            }
+            at = e.fe_logical + e.fe_length;
+        }
+    }
+    return true;
+}
+
+// The plain extents of `after` that still lie inside a plain extent of `before`: the
+// request passed over them. Data btrfs declined to compress went elsewhere, so it is not
+// asked for again.
+std::vector<PieceExtent> PassedOver(const std::vector<PieceExtent>& before,
+                                    const std::vector<PieceExtent>& after) {
+    std::vector<PieceExtent> left;
+    for (const PieceExtent& a : after) {
+        if (a.Encoded) {
+            continue;
+        }
+        for (const PieceExtent& b : before) {
+            if (!b.Encoded && a.Physical >= b.Physical &&
+                a.Physical + a.Length <= b.Physical + b.Length) {
+                left.push_back(a);
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+// One compressing request over a range, written and waited for.
+TCompressResult CompressRange(int fd, std::uint64_t start, std::uint64_t length) {
     btrfs_ioctl_defrag_range_args args{};
     args.start = start;
     args.len = length;
@@ -243,6 +313,35 @@ TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length)
         return FromErrno(errno);
     }
     return WaitWritten(fd, start, length);
+}
+
+// One piece rewritten compressed by the file system. The request answers success when it
+// passed over part of the range (it skips ranges it finds busy, which a loaded machine makes
+// common), so the piece's map is compared before and after, and what still lies where it
+// lay is asked for again, a few times.
+TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
+    constexpr int kRetries = 8;
+    std::vector<PieceExtent> before;
+    const bool mapped = MapPiece(fd, start, length, before);
+    TCompressResult result = CompressRange(fd, start, length);
+    std::vector<PieceExtent> after;
+    for (int retry = 0; result.Ok() && mapped && retry < kRetries; ++retry) {
+        if (!MapPiece(fd, start, length, after)) {
+            break;
+        }
+        const std::vector<PieceExtent> left = PassedOver(before, after);
+        if (left.empty()) {
+            break;
+        }
+        for (const PieceExtent& e : left) {
+            const std::uint64_t from = std::max(e.Logical, start);
+            const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
+            if (from < to && result.Ok()) {
+                result = CompressRange(fd, from, to - from);
+            }
+        }
+    }
+    return result;
 }
 
 // Whether this process still holds the write lease on `fd`: no other program has opened
