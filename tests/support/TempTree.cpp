@@ -1,8 +1,7 @@
 #include "tests/support/TempTree.h"
 
-#include "platform/rtl/SysUtils.h"
-
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -71,7 +70,9 @@ std::string EnvDir(const char* name) {
 } // namespace
 
 std::int64_t UtcSeconds(long long year, int month, int day, int hour, int minute, int second) {
-    const long long days = vcl::DayNumberFromCivil(year, month, day) - 25569; // since 1970
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year(static_cast<int>(year)) / month / day};
+    const std::int64_t days = date.time_since_epoch().count();
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 

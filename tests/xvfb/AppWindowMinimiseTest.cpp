@@ -6,12 +6,8 @@
 #include "platform/vcl/AppWindow.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ShellBrowse.h"
-#include "platform/vcl/WindowManager.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempTree.h"
+#include "tests/support/RealWindowTest.h"
 
-#include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,33 +17,22 @@
 namespace {
 
 using namespace vcl;
+using test::kEventBoundMs;
 
-class MinimiseWithPickerTest : public ::testing::Test {
+// On a bare X server.
+class MinimiseWithPickerTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (WindowManagerRunning()) {
-            GTEST_SKIP() << "written for a bare X server";
-        }
-        env_.Set("HOME", home_.Root());
-        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
-        app_ = std::make_unique<TApplication>();
-        Application->ErrorBoxHook = [](const QString&, const QString&) {};
         main_ = CreateForm<TZelForm>(Application);
         main_->SetCaption("Dormavik by Tarnwell");
         main_->SetBounds(60, 40, 432, 294);
-        main_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_->Widget()));
-        main_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_->Widget()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*main_));
     }
-    void TearDown() override { app_.reset(); }
 
-    test::TTempTree home_;
-    test::TScopedEnv env_;
-    std::unique_ptr<TApplication> app_;
     TZelForm* main_ = nullptr;
 };
 
@@ -58,22 +43,21 @@ TEST_F(MinimiseWithPickerTest, ThePickerGoesAndComesBackWithTheProgram) {
         auto* d = dynamic_cast<TBrowseDialog*>(hwnd);
         QTimer::singleShot(0, d->Widget(), [&, d] {
             QWidget* picker = d->Widget();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(picker));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(picker, kEventBoundMs));
             // The main window's minimise button, pressed with the pointer.
             const TRect r = main_->CaptionButtonRects().Minimize;
             const QPoint at(main_->Left() + (r.Left + r.Right) / 2,
                             main_->Top() + (r.Top + r.Bottom) / 2);
-            EXPECT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
-                                                    QString::number(at.y()), "click", "1"}),
-                      0);
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return Application->AppWindow().Minimized(); }, 3000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->isVisible(); }, 3000));
+            EXPECT_TRUE(test::Xdotool(test::MouseAt(at) + QStringList{"click", "1"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Application->AppWindow().Minimized(); },
+                                        kEventBoundMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->isVisible(); }, kEventBoundMs));
             EXPECT_FALSE(main_->Widget()->isVisible());
 
             Application->PostMessage(Application->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return main_->Widget()->isVisible(); }, 3000));
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(picker));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return main_->Widget()->isVisible(); }, kEventBoundMs));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(picker, kEventBoundMs));
             checked = true;
             picker->findChild<QPushButton*>("Cancel")->click();
         });

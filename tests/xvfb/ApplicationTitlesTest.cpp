@@ -6,12 +6,10 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempTree.h"
-#include "tests/xvfb/OpenboxSession.h"
+#include "tests/support/OpenboxSession.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -22,6 +20,7 @@
 namespace {
 
 using namespace vcl;
+using test::kEventBoundMs;
 
 struct TTitles {
     std::string NetWmName;
@@ -33,33 +32,29 @@ TTitles TitlesOf(QWidget* w) {
             test::WindowProperty(w, "WM_NAME").toStdString()};
 }
 
-class WindowTitlesTest : public ::testing::Test {
+class WindowTitlesTest : public test::TRealWindowTest {
 protected:
+    WindowTitlesTest() : TRealWindowTest(test::TDesktop::WindowManager) {}
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        env_.Set("HOME", home_.Root());
-        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
-        wm_ = std::make_unique<test::TOpenboxSession>();
-        ASSERT_TRUE(wm_->Running()) << "openbox did not take the screen";
-        app_ = std::make_unique<TApplication>();
         Application->SetTitle("Dormavik");
         main_.reset(CreateForm<TForm>(Application));
         main_->SetCaption("Dormavik by Tarnwell");
         main_->SetBounds(60, 40, 432, 294);
         main_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_->Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_->Widget(), kEventBoundMs));
     }
     void TearDown() override {
         main_.reset();
-        app_.reset();
-        wm_.reset();
+        TRealWindowTest::TearDown();
     }
 
     // Runs open(), which shows a modal window and waits; reads that window's titles once it
-    // is on the screen, then closes it.
-    TTitles TitlesOfModal(const std::function<void()>& open) {
+    // is on the screen and they are the expected ones (or the time is up), then closes it.
+    TTitles TitlesOfModal(const std::function<void()>& open, const std::string& expected) {
         TTitles read;
         QTimer poll;
         poll.setInterval(50);
@@ -69,8 +64,13 @@ protected:
                 return;
             }
             poll.stop();
-            QTest::qWait(200);
-            read = TitlesOf(w);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kEventBoundMs));
+            (void)QTest::qWaitFor(
+                [&] {
+                    read = TitlesOf(w);
+                    return read.NetWmName == expected && read.WmName == expected;
+                },
+                kEventBoundMs);
             w->close();
         });
         poll.start();
@@ -78,10 +78,6 @@ protected:
         return read;
     }
 
-    test::TTempTree home_;
-    test::TScopedEnv env_;
-    std::unique_ptr<test::TOpenboxSession> wm_;
-    std::unique_ptr<TApplication> app_;
     std::unique_ptr<TForm> main_;
 };
 
@@ -104,7 +100,7 @@ TEST_F(WindowTitlesTest, EveryTitleIsTheCaptionAlone) {
         {"Browse for Folder", [&browse] { browse.Execute(); }},
     };
     for (const TCase& c : cases) {
-        const TTitles t = TitlesOfModal(c.open);
+        const TTitles t = TitlesOfModal(c.open, c.expected);
         EXPECT_EQ(t.NetWmName, c.expected);
         EXPECT_EQ(t.WmName, c.expected);
     }

@@ -5,12 +5,9 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Windows.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempTree.h"
+#include "tests/support/RealWindowTest.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,19 +18,16 @@
 
 namespace {
 
-bool Xdotool(const QStringList& args) {
-    return QProcess::execute("xdotool", args) == 0;
-}
+using test::kEventBoundMs;
+using test::Xdotool;
 
-class ControlsBrowseFolderTest : public ::testing::Test {
+class ControlsBrowseFolderTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server";
-        if (vcl::Application == nullptr) {
-            app_ = std::make_unique<vcl::TApplication>();
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        env_.Set("HOME", home_.Root());
-        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
         home_.Folder("Music");
         home_.Folder("Projects/Reports");
         form_.reset(vcl::CreateForm<vcl::TForm>(nullptr));
@@ -45,8 +39,11 @@ protected:
         browse_->SetTitle("Search From");
         browse_->SetShowFullPath(true);
         browse_->SetFlags({bfStatusText});
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
+    }
+    void TearDown() override {
+        form_.reset();
+        TRealWindowTest::TearDown();
     }
 
     // Execute with `drive` acting on the shown dialog; cancelled afterwards if left open.
@@ -54,7 +51,7 @@ protected:
         browse_->OnInitialized = [&](vcl::HWND hwnd, int) {
             auto* d = dynamic_cast<vcl::TBrowseDialog*>(hwnd);
             QTimer::singleShot(0, d->Widget(), [d, &drive] {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d->Widget(), kEventBoundMs));
                 drive(d);
                 if (d->Widget()->isVisible()) {
                     d->Widget()->findChild<QPushButton*>("Cancel")->click();
@@ -66,12 +63,10 @@ protected:
     static QTreeView* Tree(vcl::TBrowseDialog* d) {
         return d->Widget()->findChild<QTreeView*>("FolderTree");
     }
-    static bool Key(const char* key) { return Xdotool({"key", "--delay", "30", key}); }
-    static void Settle() { QTest::qWait(100); }
+    static ::testing::AssertionResult Key(const char* key) {
+        return Xdotool({"key", "--delay", "30", key});
+    }
 
-    std::unique_ptr<vcl::TApplication> app_;
-    test::TTempTree home_;
-    test::TScopedEnv env_;
     std::unique_ptr<vcl::TForm> form_;
     TZelStatusBar* bar_ = nullptr;
     TBrowseFolder* browse_ = nullptr;
@@ -90,20 +85,18 @@ TEST_F(ControlsBrowseFolderTest, PickedWithTheKeyboardOverTheForm) {
         QAbstractItemModel* m = view->model();
         const QModelIndex top = m->index(0, 0);
         ASSERT_TRUE(Key("Down")); // Desktop -> Home
-        Settle();
         ASSERT_EQ(view->currentIndex().data().toString(), "Home");
         ASSERT_TRUE(Key("Right")); // open Home
         const QModelIndex home = m->index(0, 0, top);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(home) == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(home) == 2; }, kEventBoundMs));
         ASSERT_TRUE(Key("Down"));
         ASSERT_TRUE(Key("Down"));
-        Settle();
         EXPECT_EQ(view->currentIndex().data().toString(), "Projects");
         const QString status = d->Widget()->findChild<QLabel*>("StatusText")->text();
         EXPECT_EQ(status,
                   ShortenPath(QString::fromStdString(home_.Path("Projects")), u'/', "...", 35));
         ASSERT_TRUE(Key("Return"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, kEventBoundMs));
     });
     EXPECT_TRUE(chosen);
     EXPECT_EQ(browse_->SelectedPath(), QString::fromStdString(home_.Path("Projects")));
@@ -121,10 +114,10 @@ TEST_F(ControlsBrowseFolderTest, PickedAndCancelledWithTheMouse) {
         QAbstractItemModel* m = view->model();
         const QModelIndex home = m->index(0, 0, m->index(0, 0));
         ASSERT_TRUE(clickOn(view->viewport(), view->visualRect(home).center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex() == home; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex() == home; }, kEventBoundMs));
         auto* ok = d->Widget()->findChild<QPushButton*>("OK");
         ASSERT_TRUE(clickOn(ok, ok->rect().center()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, kEventBoundMs));
     });
     EXPECT_TRUE(chosen);
     EXPECT_EQ(browse_->SelectedPath(), QString::fromStdString(home_.Root()));
@@ -132,7 +125,7 @@ TEST_F(ControlsBrowseFolderTest, PickedAndCancelledWithTheMouse) {
     const bool again = Execute([&](vcl::TBrowseDialog* d) {
         auto* cancel = d->Widget()->findChild<QPushButton*>("Cancel");
         ASSERT_TRUE(clickOn(cancel, cancel->rect().center()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->Widget()->isVisible(); }, kEventBoundMs));
     });
     EXPECT_FALSE(again);
     EXPECT_EQ(browse_->SelectedPath(), QString::fromStdString(home_.Root()));

@@ -8,11 +8,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ShellBrowse.h"
 #include "platform/vcl/SystemMetrics.h"
-#include "platform/vcl/WindowManager.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempTree.h"
-#include "tests/xvfb/OpenboxSession.h"
-#include "tests/xvfb/RealWindow.h"
+#include "tests/support/OpenboxSession.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,29 +17,19 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace {
 
 using namespace vcl;
-
-// Runs xdotool with the event loop going, so the windows see the events as they come.
-bool Xdo(const QStringList& args) {
-    const test::TXdotoolRun run = test::RunXdotool(args);
-    if (!run.Finished) {
-        return false;
-    }
-    QTest::qWait(50);
-    return run.ExitCode == 0;
-}
-
-QStringList At(const QPoint& p) {
-    return test::MouseAt(p);
-}
+using test::kEventBoundMs;
+using test::MouseAt;
+using test::Xdotool;
 
 // The colour the X server shows at a point of the form (window coordinates).
 QColor OnScreen(const TForm& f, const QPoint& p) {
@@ -58,13 +45,44 @@ std::string CardinalProperty(QWidget* w, const char* property) {
     xprop.start(QStringLiteral("xprop"),
                 {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("-notype"),
                  QString::fromLatin1(property)});
-    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) {
+    if (!xprop.waitForFinished(kEventBoundMs) || xprop.exitCode() != 0) {
         return {};
     }
     const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const qsizetype eq = out.indexOf(QStringLiteral(" = "));
     return eq < 0 ? std::string() : out.mid(eq + 3).toStdString();
 }
+
+// Sees the pointer taken over by another client (a window manager beginning a move): the
+// X server tells the window the pointer was in that it left it for a grab. Listens on a
+// connection of its own, so the toolkit's choice of events is left as it is.
+class PointerGrabWatch {
+public:
+    explicit PointerGrabWatch(WId window) : c_(xcb_connect(nullptr, nullptr)) {
+        const std::uint32_t mask = XCB_EVENT_MASK_LEAVE_WINDOW;
+        xcb_change_window_attributes(c_, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK,
+                                     &mask);
+        xcb_flush(c_);
+    }
+    ~PointerGrabWatch() { xcb_disconnect(c_); }
+    PointerGrabWatch(const PointerGrabWatch&) = delete;
+    PointerGrabWatch& operator=(const PointerGrabWatch&) = delete;
+
+    bool Seen() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_LEAVE_NOTIFY &&
+                reinterpret_cast<xcb_leave_notify_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB) {
+                seen_ = true;
+            }
+            std::free(event);
+        }
+        return seen_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    bool seen_ = false;
+};
 
 int PickerCallback(HWND hwnd, unsigned message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED) {
@@ -75,32 +93,19 @@ int PickerCallback(HWND hwnd, unsigned message, LPARAM, LPARAM data) {
     return 0;
 }
 
-class DialogsFrameTest : public ::testing::TestWithParam<bool> {
+class DialogsFrameTest : public test::TRealWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
+    DialogsFrameTest()
+        : TRealWindowTest(GetParam() ? test::TDesktop::WindowManager : test::TDesktop::BareServer) {
+    }
     bool WithWindowManager() const { return GetParam(); }
 
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (WindowManagerRunning()) {
-            GTEST_SKIP() << "starts from a bare X server";
-        }
-        env_.Set("HOME", home_.Root());
-        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
-        if (WithWindowManager()) {
-            wm_ = std::make_unique<test::TOpenboxSession>();
-            ASSERT_TRUE(wm_->Running()) << "openbox did not take the screen";
-        }
-        app_ = std::make_unique<TApplication>();
         Application->SetTitle("Dormavik");
-        Application->ErrorBoxHook = [](const QString&, const QString& text) {
-            ADD_FAILURE() << text.toStdString();
-        };
-    }
-    void TearDown() override {
-        app_.reset();
-        wm_.reset();
     }
 
     // On the open window w: the classic caption on the screen, no frame from the window
@@ -109,8 +114,8 @@ protected:
     void CheckFrameAndDrag(QWidget* w, const char* title, const std::function<bool()>& closed) {
         auto* f = dynamic_cast<TForm*>(TControl::FromWidget(w));
         ASSERT_NE(f, nullptr) << "a form of the window layer";
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kEventBoundMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, kEventBoundMs));
         EXPECT_EQ(test::WindowProperty(w, "_NET_WM_NAME"), title);
         EXPECT_EQ(test::WindowProperty(w, "WM_NAME"), title);
         // Motif hints "flags, functions, decorations, ...": decorations given, and none.
@@ -123,13 +128,14 @@ protected:
             EXPECT_EQ(CardinalProperty(w, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0");
         }
 
+        PointerGrabWatch grab(w->winId());
         const TRect bar = f->CaptionBarRect();
         const TRect close = f->CaptionButtonRects().Close;
         ASSERT_FALSE(close.IsEmpty());
         // Caption background right of the text and left of the close button.
         const QPoint plain(close.Left - 4, (bar.Top + bar.Bottom) / 2);
         const QColor caption = GetSysQColor(COLOR_ACTIVECAPTION);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*f, plain) == caption; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*f, plain) == caption; }, kEventBoundMs))
             << OnScreen(*f, plain).name().toStdString() << " instead of "
             << caption.name().toStdString();
         EXPECT_EQ(OnScreen(*f, {close.Left, close.Top}), GetSysQColor(COLOR_3DLIGHT))
@@ -142,12 +148,19 @@ protected:
         const QPoint before(f->Left(), f->Top());
         const QPoint from = before + plain;
         const QPoint offset(60, 40);
-        ASSERT_TRUE(Xdo(At(from) + QStringList{"mousedown", "1"}));
-        for (const QPoint& step : {QPoint(3, 3), offset / 2, offset}) {
-            ASSERT_TRUE(Xdo(At(from + step)));
-            QTest::qWait(100);
+        // The first few pixels begin the drag: the form moves itself, or asks the window
+        // manager to, which takes the pointer over from then on; a step given before that
+        // would reach the form instead.
+        ASSERT_TRUE(
+            Xdotool(MouseAt(from) + QStringList{"mousedown", "1"} + MouseAt(from + QPoint(3, 3))));
+        if (WithWindowManager()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Seen(); }, kEventBoundMs))
+                << "the window manager did not begin the move";
         }
-        ASSERT_TRUE(Xdo({"mouseup", "1"}));
+        for (const QPoint& step : {offset / 2, offset}) {
+            ASSERT_TRUE(Xdotool(MouseAt(from + step)));
+        }
+        ASSERT_TRUE(Xdotool({"mouseup", "1"}));
         // Without a window manager the form follows the pointer exactly; a window manager
         // starts its move where it first hears of it, a few pixels on.
         const int slack = WithWindowManager() ? 4 : 0;
@@ -157,21 +170,16 @@ protected:
                 return std::abs(moved.x() - offset.x()) <= slack &&
                        std::abs(moved.y() - offset.y()) <= slack;
             },
-            3000))
+            kEventBoundMs))
             << f->Left() - before.x() << "," << f->Top() - before.y();
         // Moved on the screen too, not only in the toolkit's account.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*f, plain) == caption; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*f, plain) == caption; }, kEventBoundMs));
         EXPECT_TRUE(w->isVisible());
 
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        ASSERT_TRUE(Xdo({"key", "Escape"}));
-        EXPECT_TRUE(QTest::qWaitFor(closed, 3000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, kEventBoundMs));
+        ASSERT_TRUE(Xdotool({"key", "Escape"}));
+        EXPECT_TRUE(QTest::qWaitFor(closed, kEventBoundMs));
     }
-
-    test::TTempTree home_;
-    test::TScopedEnv env_;
-    std::unique_ptr<test::TOpenboxSession> wm_;
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_P(DialogsFrameTest, WarningBoxDrawsTheClassicFrameAndMoves) {

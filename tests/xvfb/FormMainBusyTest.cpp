@@ -9,56 +9,55 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RealWindowTest.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/TempTree.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using namespace vcl;
+using test::kEventBoundMs;
 using namespace std::chrono_literals;
 
-class FormMainBusyTest : public ::testing::Test {
+class FormMainBusyTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        env_.Set("HOME", home_.Root());
-        env_.Set("XDG_CONFIG_HOME", home_.Path(".config"));
         CreateSharedRegistry();
-        app_ = std::make_unique<TApplication>();
-        Application->ErrorBoxHook = [this](const QString&, const QString& text) {
-            errors_.push_back(text);
-        };
         form_ = CreateForm<TfrmMain>(Application);
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-        form_->Widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Widget()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
     }
     void TearDown() override {
-        app_.reset();
+        TRealWindowTest::TearDown();
         ReleaseSharedRegistry();
     }
 
-    // xdotool without waiting for it: the window goes on handling events meanwhile.
-    static void XdoAsync(const QStringList& args) {
-        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), args));
+    // xdotool without waiting for it: the window goes on handling events meanwhile, and the
+    // test asks how it ended once the search is over.
+    void XdoAsync(const QStringList& args) {
+        background_.push_back(std::make_unique<test::TXdotoolInBackground>(args));
+    }
+    void FinishXdotool() {
+        for (const auto& run : background_) {
+            EXPECT_TRUE(run->Finish());
+        }
     }
     QStringList ClickOn(TControl* c) const {
         const QPoint p = c->Widget()->mapToGlobal(c->Widget()->rect().center());
@@ -78,11 +77,8 @@ protected:
     const test::TScopedOverride beep_{MessageBeepHook, [](unsigned) {}};
     const test::TScopedOverride box_{MessageDlgHook,
                                      [](const TMessageDlgRequest&) { return mrOk; }};
-    test::TTempTree home_;
-    test::TScopedEnv env_;
-    std::unique_ptr<TApplication> app_;
     TfrmMain* form_ = nullptr;
-    std::vector<QString> errors_;
+    std::vector<std::unique_ptr<test::TXdotoolInBackground>> background_;
 };
 
 TEST_F(FormMainBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
@@ -99,56 +95,70 @@ TEST_F(FormMainBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
     test::TSlowFileSystem& slow = *slowFs;
     form_->SetFileSystem(std::move(slowFs));
 
+    // Driven by what the window shows, not by the clock: the progress once a few folders
+    // are read (and a second click on Search), the progress again once it has changed on the
+    // screen, then Escape.
     int searches = 0;
     bool ended = false;
+    int step = 0;
     QString early, late;
     QImage earlyShot, lateShot;
-    QElapsedTimer escape;
-    form_->btnSearch->OnClick = [&](TObject* Sender) {
-        ++searches;
-        QTimer::singleShot(1200, [&] {
+    std::size_t openedAtEscape = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::size_t opened = slow.OpenedFolders().size();
+        if (step == 0 && opened >= 5 && HintPanel().startsWith("Searching: ")) {
             early = HintPanel();
             earlyShot = HintPanelOnScreen();
             XdoAsync(ClickOn(form_->btnSearch)); // a second search must not follow
-        });
-        QTimer::singleShot(2200, [&] {
+            step = 1;
+        } else if (step == 1 && opened >= 12 && HintPanel() != early) {
             late = HintPanel();
+            step = 2;
+        } else if (step == 2 && HintPanelOnScreen() != earlyShot) {
             lateShot = HintPanelOnScreen();
-            escape.start();
+            openedAtEscape = slow.OpenedFolders().size();
             XdoAsync({"key", "Escape"});
-        });
+            step = 3;
+        }
+    });
+    form_->btnSearch->OnClick = [&](TObject* Sender) {
+        ++searches;
+        watch.start();
         form_->btnSearchClick(Sender);
+        watch.stop();
         ended = true;
     };
     XdoAsync(ClickOn(form_->btnSearch));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
-    const qint64 stopped = escape.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 4 * test::kEventBoundMs));
+    EXPECT_EQ(step, 3) << "the search ended before it was stopped";
 
     for (const QString& progress : {early, late}) {
         EXPECT_TRUE(progress.startsWith("Searching: ") && progress.contains(" listed: "))
             << progress.toStdString();
     }
-    EXPECT_NE(early, late) << "the counts went on";
     EXPECT_NE(earlyShot, lateShot) << "the window repainted the hint panel";
-    EXPECT_LT(stopped, 500) << "from the Escape key to the end of the search";
 
     const int kept = form_->FileListView->ItemCount();
     EXPECT_GT(kept, 5);
     EXPECT_LT(kept, kFolders - 5);
     EXPECT_EQ(HintPanel(), QStringLiteral("Search stopped: %1 files kept.").arg(kept));
-    // The rows of the folders read so far.
+    // The rows of the folders read so far, and no folder begun long after the Escape key:
+    // at most the ones the survey's threads had already begun.
     const std::vector<std::string> opened = slow.OpenedFolders();
     for (int i = 0; i < kept; ++i) {
         const std::string path = form_->FileList().Row(i).Path().toStdString();
         EXPECT_NE(std::find(opened.begin(), opened.end(), path), opened.end()) << path;
     }
+    EXPECT_LE(opened.size(), openedAtEscape + 17) << "at most one folder more per thread";
 
-    // The click given during the search never arrives.
-    QTest::qWait(500);
+    // The click given during the search never arrives: every event xdotool caused is handled.
+    FinishXdotool();
+    test::SyncWithServer();
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(std::count(opened.begin(), opened.end(), tree.Root() + "/"), 1);
     EXPECT_EQ(form_->FileListView->ItemCount(), kept);
-    EXPECT_TRUE(errors_.empty());
 }
 
 } // namespace

@@ -5,13 +5,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SystemMetrics.h"
-#include "tests/xvfb/RealWindow.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -20,13 +19,15 @@ namespace {
 
 using namespace vcl;
 
-class MenuKeyboardTest : public ::testing::Test {
+using test::kEventBoundMs;
+
+class MenuKeyboardTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        app_ = std::make_unique<TApplication>();
         form_.reset(CreateForm<TForm>(Application));
         form_->SetCaption("Menu test");
         form_->SetBounds(100, 100, 400, 300);
@@ -38,11 +39,11 @@ protected:
         TMenuItem* help = Item(&menu->Items(), "&Help");
         Item(help, "&About...");
         form_->SetMenu(menu);
-        ASSERT_NO_FATAL_FAILURE(test::ShowActive(*form_));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
     }
     void TearDown() override {
         form_.reset();
-        app_.reset();
+        TRealWindowTest::TearDown();
     }
     TMenuItem* Item(TMenuItem* parent, const char* caption) {
         auto* item = new TMenuItem(form_.get());
@@ -53,20 +54,19 @@ protected:
     }
     // Presses the keys one after another while the form (and any popup's loop) runs.
     void Keys(const QStringList& keys) {
-        // A popup left open would hold the test in its loop: closed after a while.
-        QTimer stuck;
-        stuck.setSingleShot(true);
-        QObject::connect(&stuck, &QTimer::timeout, [] {
+        test::TXdotoolInBackground run(QStringList{"key", "--delay", "250"} + keys);
+        // A popup left open would hold the test in its loop: once xdotool has ended and
+        // every key is handled, one still open is closed (and the case fails).
+        bool leftOpen = false;
+        QObject::connect(&run.Process(), &QProcess::finished, [&] {
+            test::SyncWithServer();
             while (QWidget* popup = QApplication::activePopupWidget()) {
+                leftOpen = true;
                 popup->close();
             }
         });
-        stuck.start(3000 + 250 * static_cast<int>(keys.size()));
-        const test::TXdotoolRun run =
-            test::RunXdotool(QStringList{"key", "--delay", "250"} + keys, 15000);
-        ASSERT_TRUE(run.Started);
-        ASSERT_TRUE(run.Finished);
-        QTest::qWait(300);
+        ASSERT_TRUE(run.Finish());
+        EXPECT_FALSE(leftOpen) << "a menu stayed open";
     }
     QColor BarItemColour(int index) const {
         const TRect r = form_->MenuItemRect(index);
@@ -76,7 +76,6 @@ protected:
             .pixelColor(0, 0);
     }
 
-    std::unique_ptr<TApplication> app_;
     std::unique_ptr<TForm> form_;
     std::vector<QString> clicked_;
 };
@@ -107,15 +106,15 @@ TEST_F(MenuKeyboardTest, OneReturnRunsTheHighlightedCommand) {
 TEST_F(MenuKeyboardTest, F10HighlightsTheFirstItemOfTheBar) {
     const QColor menu = GetSysQColor(COLOR_MENU);
     const QColor highlight = GetSysQColor(COLOR_HIGHLIGHT);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BarItemColour(0) == menu; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BarItemColour(0) == menu; }, kEventBoundMs));
     Keys({"F10"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(0) == highlight; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(0) == highlight; }, kEventBoundMs));
     EXPECT_EQ(BarItemColour(1), menu);
     Keys({"Right"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(1) == highlight; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(1) == highlight; }, kEventBoundMs));
     EXPECT_EQ(BarItemColour(0), menu);
     Keys({"Escape"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(1) == menu; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarItemColour(1) == menu; }, kEventBoundMs));
     EXPECT_TRUE(clicked_.empty());
 }
 

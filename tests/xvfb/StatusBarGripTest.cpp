@@ -3,8 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StatusBar.h"
-#include "platform/vcl/WindowManager.h"
-#include "tests/xvfb/RealWindow.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,26 +16,26 @@ namespace {
 
 using namespace vcl;
 
-class StatusBarGripTest : public ::testing::Test {
+using test::kEventBoundMs;
+
+// On a bare X server: a window manager sizes windows itself.
+class StatusBarGripTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (WindowManagerRunning()) {
-            GTEST_SKIP() << "written for a bare X server; a window manager sizes windows itself";
-        }
-        app_ = std::make_unique<TApplication>();
         form_.reset(CreateForm<TForm>(Application));
         form_->SetCaption("Grip test");
         form_->SetBounds(100, 100, 400, 300);
         bar_ = new TStatusBar(form_.get());
         bar_->SetParent(form_.get());
-        ASSERT_NO_FATAL_FAILURE(test::ShowActive(*form_));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
     }
     void TearDown() override {
         form_.reset();
-        app_.reset();
+        TRealWindowTest::TearDown();
     }
 
     QSizeGrip* Grip() const { return bar_->Widget()->findChild<QSizeGrip*>(); }
@@ -49,15 +48,11 @@ protected:
             bar_->Widget()->mapToGlobal(QPoint(bar_->Width() - 4, bar_->Height() - 4));
         const QPoint to = from + QPoint(dx, dy);
         using test::MouseAt;
-        const test::TXdotoolRun run = test::RunXdotool(
-            MouseAt(from) + QStringList{"mousedown", "1"} + MouseAt(from + QPoint(2, 2)) +
-            MouseAt((from + to) / 2) + MouseAt(to) + QStringList{"mouseup", "1"});
-        ASSERT_TRUE(run.Started);
-        ASSERT_TRUE(run.Finished) << "xdotool did not finish";
-        QTest::qWait(200);
+        ASSERT_TRUE(test::Xdotool(MouseAt(from) + QStringList{"mousedown", "1"} +
+                                  MouseAt(from + QPoint(2, 2)) + MouseAt((from + to) / 2) +
+                                  MouseAt(to) + QStringList{"mouseup", "1"}));
     }
 
-    std::unique_ptr<TApplication> app_;
     std::unique_ptr<TForm> form_;
     TStatusBar* bar_ = nullptr;
 };
@@ -66,22 +61,25 @@ TEST_F(StatusBarGripTest, SizesANormalWindowAndIsGoneWhenMaximised) {
     ASSERT_NE(Grip(), nullptr);
     EXPECT_TRUE(Grip()->isVisible());
     DragCorner(40, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Width() == 440; }, 3000)) << form_->Width();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Width() == 440; }, kEventBoundMs))
+        << form_->Width();
     EXPECT_EQ(form_->Height(), 330);
     EXPECT_EQ(form_->Left(), 100);
 
     form_->SetWindowState(wsMaximized);
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Widget()->geometry() == work; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grip()->isVisible(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form_->Widget()->geometry() == work; }, kEventBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grip()->isVisible(); }, kEventBoundMs));
     DragCorner(-300, -200);
     EXPECT_EQ(form_->WindowState(), wsMaximized);
     EXPECT_EQ(form_->Widget()->geometry(), work);
 
     form_->SetWindowState(wsNormal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Bounds() == QRect(100, 100, 440, 330); }, 3000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Bounds() == QRect(100, 100, 440, 330); }, kEventBoundMs))
         << Bounds().width();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Grip()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Grip()->isVisible(); }, kEventBoundMs));
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/xvfb/RealWindow.h"
+#include "tests/support/RealWindowTest.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,22 +15,24 @@ namespace {
 
 using namespace vcl;
 
-class ControlsKeyboardTest : public ::testing::Test {
+using test::kEventBoundMs;
+
+class ControlsKeyboardTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        app_ = std::make_unique<TApplication>();
         form_.reset(CreateForm<TForm>(Application));
         form_->SetCaption("Keyboard test");
         form_->SetBounds(100, 100, 400, 200);
     }
     void TearDown() override {
         form_.reset();
-        app_.reset();
+        TRealWindowTest::TearDown();
     }
-    void ShowActive() { test::ShowActive(*form_); }
+    void ShowActive() { ASSERT_NO_FATAL_FAILURE(TRealWindowTest::ShowActive(*form_)); }
     TButton* Button(const QString& caption, int left, int* clicks) {
         auto* b = new TButton(form_.get());
         b->SetParent(form_.get());
@@ -40,16 +41,11 @@ protected:
         b->OnClick = [clicks](TObject*) { ++*clicks; };
         return b;
     }
-    // Presses a key through the X server with the event loop going.
-    void Key(const QString& key) {
-        const test::TXdotoolRun run = test::RunXdotool({QStringLiteral("key"), key});
-        ASSERT_TRUE(run.Started);
-        ASSERT_TRUE(run.Finished) << "xdotool did not finish";
-        ASSERT_EQ(run.ExitCode, 0);
-        QTest::qWait(100);
+    // Presses a key through the X server; returns once the form has handled it.
+    static void Key(const QString& key) {
+        ASSERT_TRUE(test::Xdotool({QStringLiteral("key"), key}));
     }
 
-    std::unique_ptr<TApplication> app_;
     std::unique_ptr<TForm> form_;
 };
 
@@ -74,7 +70,7 @@ TEST_F(ControlsKeyboardTest, ReturnPressesTheFocusedButton) {
         first->SetDefault(c.firstIsDefault);
         firstClicks = secondClicks = 0;
         second->Widget()->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return second->Widget()->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->Widget()->hasFocus(); }, kEventBoundMs));
         Key(c.key);
         EXPECT_EQ(secondClicks, 1);
         EXPECT_EQ(firstClicks, 0);

@@ -5,7 +5,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
-#include "platform/vcl/WindowManager.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,27 +17,16 @@ namespace {
 
 using namespace vcl;
 
-class GradientExposeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (platform xcb)";
-        }
-        if (WindowManagerRunning()) {
-            GTEST_SKIP() << "written for a bare X server, where uncovering shows the frame at once";
-        }
-        app_ = std::make_unique<TApplication>();
-    }
-    void TearDown() override { app_.reset(); }
+using test::kEventBoundMs;
 
+// On a bare X server, where uncovering shows the frame at once.
+class GradientExposeTest : public test::TRealWindowTest {
+protected:
     template <class F> std::unique_ptr<F> Open(const QString& caption, const QRect& r) {
         std::unique_ptr<F> f(CreateForm<F>(Application));
         f->SetCaption(caption);
         f->SetBounds(r.x(), r.y(), r.width(), r.height());
-        f->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
-        f->Widget()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f->Widget()));
+        EXPECT_NO_FATAL_FAILURE(ShowActive(*f));
         return f;
     }
     // The colour the X server shows at a point of the form (window coordinates).
@@ -47,8 +36,6 @@ protected:
             .toImage()
             .pixelColor(0, 0);
     }
-
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_F(GradientExposeTest, UncoveredCaptionShowsTheInactiveGradient) {
@@ -65,16 +52,18 @@ TEST_F(GradientExposeTest, UncoveredCaptionShowsTheInactiveGradient) {
     }
     const QColor inactiveGradient = ColorToQColor(form->GradientTable(0, band));
     const QColor activeGradient = ColorToQColor(form->GradientTable(1, band));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen(*form, x, y) == activeGradient; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return OnScreen(*form, x, y) == activeGradient; }, kEventBoundMs));
 
     // Another window over the middle of the caption takes the activation.
     {
         auto cover = Open<TForm>("Cover", QRect(form->Left() + x - 50, form->Top() - 20, 100, 80));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Active(); }, 3000));
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Active(); }, kEventBoundMs));
+        test::SyncWithServer();
     }
     // Gone: what it uncovers is painted anew, in the inactive colours of the gradient.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*form, x, y) == inactiveGradient; }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return OnScreen(*form, x, y) == inactiveGradient; }, kEventBoundMs))
         << OnScreen(*form, x, y).name().toStdString() << " instead of "
         << inactiveGradient.name().toStdString();
 }

@@ -4,10 +4,10 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/linux/X11LockKeys.h"
+#include "tests/support/RealWindowTest.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,30 +22,31 @@ _XDisplay* QtDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
-bool Xdotool(const QStringList& args) {
-    return QProcess::execute("xdotool", args) == 0;
-}
+using test::kEventBoundMs;
+using test::Xdotool;
 
-class ControlsLockKeysTest : public ::testing::Test {
+class ControlsLockKeysTest : public test::TRealWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server";
+        TRealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         display_ = QtDisplay();
         ASSERT_NE(display_, nullptr);
-        if (vcl::Application == nullptr) {
-            app_ = std::make_unique<vcl::TApplication>();
-        }
         LockModifier(display_, os::TLockKey::CapsLock, false);
         LockModifier(display_, os::TLockKey::NumLock, false);
     }
     void TearDown() override {
         // The X server's keyboard is shared by every test that runs after this one.
-        Xdotool({"keyup", "Caps_Lock"});
-        LockModifier(display_, os::TLockKey::CapsLock, false);
-        LockModifier(display_, os::TLockKey::NumLock, false);
+        if (display_ != nullptr) {
+            EXPECT_TRUE(Xdotool({"keyup", "Caps_Lock"}));
+            LockModifier(display_, os::TLockKey::CapsLock, false);
+            LockModifier(display_, os::TLockKey::NumLock, false);
+        }
+        TRealWindowTest::TearDown();
     }
 
-    std::unique_ptr<vcl::TApplication> app_;
     _XDisplay* display_ = nullptr;
 };
 
@@ -66,9 +67,11 @@ TEST_F(ControlsLockKeysTest, XkbStateGivesLocksAndHeldKeys) {
 
     // Held down through the keyboard itself.
     ASSERT_TRUE(Xdotool({"keydown", "Caps_Lock"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.State(os::TLockKey::CapsLock)->Down; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return keys.State(os::TLockKey::CapsLock)->Down; }, kEventBoundMs));
     ASSERT_TRUE(Xdotool({"keyup", "Caps_Lock"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keys.State(os::TLockKey::CapsLock)->Down; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !keys.State(os::TLockKey::CapsLock)->Down; }, kEventBoundMs));
 
     EXPECT_FALSE(vcl::TX11LockKeys(nullptr).State(os::TLockKey::CapsLock));
 }
@@ -79,8 +82,9 @@ TEST_F(ControlsLockKeysTest, CapsLockSwitchedOnShowsCapsFromTheNextTickOn) {
     auto* bar = new TZelStatusBar(form.get());
     bar->SetParent(form.get());
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Panels()[3]->Text().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), kEventBoundMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !bar->Panels()[3]->Text().isEmpty(); }, kEventBoundMs));
     EXPECT_EQ(bar->Panels()[1]->Text(), "");
     EXPECT_EQ(bar->Panels()[2]->Text(), "");
 
@@ -89,16 +93,18 @@ TEST_F(ControlsLockKeysTest, CapsLockSwitchedOnShowsCapsFromTheNextTickOn) {
     EXPECT_EQ(bar->Panels()[1]->Text(), "");
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[1]->Text() == "CAPS"; }, 5000));
-    EXPECT_LE(waited.elapsed(), 2500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[1]->Text() == "CAPS"; }, kEventBoundMs));
+    // A tick is a second: ten are never missed by chance, and an indicator that waits for
+    // something else than the tick (a repaint, a key) would.
+    EXPECT_LE(waited.elapsed(), static_cast<qint64>(10 * bar->Timer()->Interval()));
     EXPECT_EQ(bar->Panels()[2]->Text(), "");
 
     // The key pressed and released switches the lock off again.
     ASSERT_TRUE(Xdotool({"key", "Caps_Lock"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[1]->Text().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[1]->Text().isEmpty(); }, kEventBoundMs));
 
     LockModifier(display_, os::TLockKey::NumLock, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[2]->Text() == "NUM"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[2]->Text() == "NUM"; }, kEventBoundMs));
 }
 
 } // namespace

@@ -1,29 +1,38 @@
-#include "tests/xvfb/OpenboxSession.h"
+#include "tests/support/OpenboxSession.h"
 
 #include "platform/vcl/WindowManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace test {
 
+namespace {
+
+// Openbox starts in well under a second; a minute is never reached unless it hangs.
+constexpr int kStartBoundMs = 60000;
+
+} // namespace
+
 TOpenboxSession::TOpenboxSession() {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!process_.waitForStarted(10000)) {
+    if (!process_.waitForStarted(kStartBoundMs)) {
         return;
     }
-    if (!QTest::qWaitFor([] { return vcl::WindowManagerRunning(); }, 10000)) {
+    if (!QTest::qWaitFor([] { return vcl::WindowManagerRunning(); }, kStartBoundMs)) {
         return;
     }
     // It names itself before it maps windows, and a window mapped while it starts may stay
     // unmanaged: ready once a fresh probe window shows.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const QDeadlineTimer deadline(kStartBoundMs);
+    while (!deadline.hasExpired()) {
         QWidget probe;
         probe.setGeometry(0, 0, 16, 16);
         probe.show();
-        if (QTest::qWaitForWindowExposed(&probe, 500)) {
+        if (QTest::qWaitForWindowExposed(&probe, 1000)) {
             return;
         }
     }
@@ -34,11 +43,11 @@ TOpenboxSession::~TOpenboxSession() {
         return;
     }
     process_.terminate();
-    if (!process_.waitForFinished(10000)) {
+    if (!process_.waitForFinished(kStartBoundMs)) {
         process_.kill();
-        process_.waitForFinished(10000);
+        process_.waitForFinished(kStartBoundMs);
     }
-    (void)QTest::qWaitFor([] { return !vcl::WindowManagerRunning(); }, 10000);
+    (void)QTest::qWaitFor([] { return !vcl::WindowManagerRunning(); }, kStartBoundMs);
 }
 
 bool TOpenboxSession::Running() const {
@@ -50,7 +59,7 @@ QString WindowProperty(QWidget* window, const char* property) {
     xprop.start(QStringLiteral("xprop"),
                 {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("-notype"),
                  QString::fromLatin1(property)});
-    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) {
+    if (!xprop.waitForFinished(kStartBoundMs) || xprop.exitCode() != 0) {
         return {};
     }
     // NAME = "text", with xprop's escapes for quotes and backslashes.
