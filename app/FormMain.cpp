@@ -215,6 +215,9 @@ void TfrmMain::Design() {
     // For assistive technology each field bears the text of the label that introduces it.
     eDays->Widget()->setAccessibleName(Label1->Caption());
     eSearch->Widget()->setAccessibleName(Label3->Caption());
+    // The list and the status bar are named by what they hold.
+    FileListView->Widget()->setAccessibleName(QStringLiteral("Files found"));
+    ZelStatusBar1->Widget()->setAccessibleName(QStringLiteral("Status"));
 }
 
 void TfrmMain::FormCreate(TObject* /*Sender*/) {
@@ -257,10 +260,12 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
     TSurveyProgress progress;
     TBusyState busy(*this);
+    TProgressAnnouncer announcer(ZelStatusBar1->Widget());
     busy.OnCancel = [&progress] { progress.Cancel(); };
-    busy.OnProgress = [this, &progress] {
-        ShowProgress(SearchProgressLead(progress.Examined.load(), progress.Listed.load()),
-                     QFile::decodeName(QByteArray::fromStdString(progress.Current())), true);
+    busy.OnProgress = [this, &progress, &announcer] {
+        const QString lead = SearchProgressLead(progress.Examined.load(), progress.Listed.load());
+        ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(progress.Current())), true);
+        announcer.Progress(lead.chopped(2));
     };
     const std::string folder = PathBytes(folderText);
     TFileList& list = *found;
@@ -279,8 +284,10 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     // The hint panel says what this run did, until the hint next changes; an error of
     // the walk leaves no progress text behind either.
     auto tell = [&](TRunEnd end) {
-        ZelStatusBar1->Panels()[0]->SetText(
-            SearchOutcomeText(end, progress.Examined.load(), progress.Listed.load()));
+        const QString said =
+            SearchOutcomeText(end, progress.Examined.load(), progress.Listed.load());
+        ZelStatusBar1->Panels()[0]->SetText(said);
+        announcer.Finished(said);
     };
     try {
         TShow show{*FileListView, found};
@@ -344,14 +351,16 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     rows.RowCount();
     TSurveyProgress progress;
     TBusyState busy(*this);
+    TProgressAnnouncer announcer(ZelStatusBar1->Widget());
     busy.OnCancel = [&progress] { progress.Cancel(); };
-    busy.OnProgress = [this, &progress] {
+    busy.OnProgress = [this, &progress, &announcer] {
         const std::uint64_t total = progress.Total.load();
         const std::uint64_t at = std::min(progress.Done.load() + 1, total);
         const std::string current = progress.Current();
         const std::string name = current.substr(current.rfind('/') + 1);
-        ShowProgress(PassProgressLead(at, total),
-                     QFile::decodeName(QByteArray::fromStdString(name)), false);
+        const QString lead = PassProgressLead(at, total);
+        ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(name)), false);
+        announcer.Progress(lead.chopped(2));
     };
     // Each row not marked compressed is checked, then rewritten through CompressFile, in
     // list order. The boxes wait until the pass has ended.
@@ -365,8 +374,10 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
         outcome = CompressRows(rows, target, options);
     });
     const bool stopped = outcome.Report.Cancelled;
-    ZelStatusBar1->Panels()[0]->SetText(
-        PassOutcomeText(outcome, progress.Done.load(), progress.Total.load(), rows.RowCount()));
+    const QString said =
+        PassOutcomeText(outcome, progress.Done.load(), progress.Total.load(), rows.RowCount());
+    ZelStatusBar1->Panels()[0]->SetText(said);
+    announcer.Finished(said);
     // The warning keeps its text and gives the reason under it; a pass that ran to its end
     // says what it did (a stopped one has said so in the hint panel).
     if (outcome.Failure) {

@@ -1,6 +1,7 @@
 #include "app/StatusLine.h"
 
 #include "app/survey/CompressionPass.h"
+#include "platform/vcl/Announcement.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -65,4 +66,24 @@ QString PassOutcomeText(const TCompressionOutcome& outcome, std::uint64_t finish
     }
     return QStringLiteral("Compression done: ") + CountText(report.CompressedFiles) +
            QStringLiteral(" of ") + Files(report.PlannedFiles) + QStringLiteral(" compressed.");
+}
+
+TProgressAnnouncer::TProgressAnnouncer(QWidget* source, std::function<TClock::time_point()> now)
+    : source_(source), now_(std::move(now)), last_(now_()) {}
+
+void TProgressAnnouncer::Progress(const QString& text) {
+    const TClock::time_point at = now_();
+    if (finished_ || at - last_ < kEvery) {
+        return;
+    }
+    last_ = at;
+    vcl::Announce(source_, text, vcl::TPoliteness::Polite);
+}
+
+void TProgressAnnouncer::Finished(const QString& text) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    vcl::Announce(source_, text, vcl::TPoliteness::Polite);
 }

@@ -4,7 +4,11 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+
+class QWidget;
 
 struct TCompressionOutcome;
 
@@ -35,3 +39,24 @@ QString SearchOutcomeText(TRunEnd end, std::uint64_t examined, std::uint64_t lis
 // to ask, "Nothing to compress: ...". `rows` is the number of rows of the list.
 QString PassOutcomeText(const TCompressionOutcome& outcome, std::uint64_t finished,
                         std::uint64_t total, int rows);
+
+// A run's progress for a screen reader, politely, from `source` (the status bar): at most
+// one announcement every kEvery while the run goes on, none in its first kEvery, and what
+// it did once when it ends. `now` is the clock it is measured by.
+class TProgressAnnouncer {
+public:
+    using TClock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kEvery{5};
+
+    explicit TProgressAnnouncer(QWidget* source,
+                                std::function<TClock::time_point()> now = TClock::now);
+    void Progress(const QString& text);
+    // Only the first call announces.
+    void Finished(const QString& text);
+
+private:
+    QWidget* source_;
+    std::function<TClock::time_point()> now_;
+    TClock::time_point last_;
+    bool finished_ = false;
+};

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SystemMetrics.h"
@@ -229,6 +230,13 @@ void TMessageForm::Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons bu
     }
     SetClientWidth(clientWidth);
     SetClientHeight(buttonTop + buttonHeight + du.Down(kMargin));
+
+    // To assistive technology a warning or an error is an alert, the other kinds are
+    // dialogs; either way its text (and detail) is its description, read out when it
+    // shows.
+    const bool alert = type == TMsgDlgType::mtWarning || type == TMsgDlgType::mtError;
+    SetFormAccessibleRole(Widget(), alert ? QAccessible::AlertMessage : QAccessible::Dialog);
+    Widget()->setAccessibleDescription(detail.isEmpty() ? msg : msg + QLatin1Char('\n') + detail);
 }
 
 std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& caption, const QString& msg,

@@ -143,6 +143,14 @@ int TFolderModel::columnCount(const QModelIndex&) const {
     return 1;
 }
 
+QVariant TFolderModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return QStringLiteral("Folder");
+    }
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
 bool TFolderModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) {
         return true;

@@ -251,6 +251,9 @@ QAccessibleInterface* MenuBarItemAccessible::parent() const {
     return const_cast<MenuBarAccessible*>(&bar_);
 }
 
+// Where a form window keeps the role it was given.
+constexpr char kRoleProperty[] = "vclAccessibleRole";
+
 // The form window: the menu bar first (while the form has a menu), then the child
 // widgets, the client area among them.
 class FormAccessible : public QAccessibleWidget {
@@ -267,6 +270,12 @@ public:
             bar_ = std::make_unique<RegisteredAccessible>(new MenuBarAccessible(Window()));
         }
         return bar_->Get();
+    }
+
+    QAccessible::Role role() const override {
+        const QVariant given = widget()->property(kRoleProperty);
+        return given.isValid() ? static_cast<QAccessible::Role>(given.toInt())
+                               : QAccessibleWidget::role();
     }
 
     int childCount() const override { return QAccessibleWidget::childCount() + Offset(); }
@@ -319,6 +328,10 @@ void InstallFormAccessibleFactory() {
         return true;
     }();
     (void)installed;
+}
+
+void SetFormAccessibleRole(QWidget* window, QAccessible::Role role) {
+    window->setProperty(kRoleProperty, static_cast<int>(role));
 }
 
 void NotifyMenuBarChanged(TFormWindow& window) {

@@ -5,6 +5,10 @@
 // does. A popup open from an item is that item's child.
 #pragma once
 
+#include <QAccessible>
+
+class QWidget;
+
 namespace vcl {
 
 class TFormWindow;
@@ -12,6 +16,10 @@ class TFormWindow;
 // Makes form windows answer with the interfaces above. Once per program; later calls do
 // nothing.
 void InstallFormAccessibleFactory();
+
+// What the form window `window` is to assistive technology: a window unless set here (a
+// message box is an alert or a dialog). Set before the window is first shown.
+void SetFormAccessibleRole(QWidget* window, QAccessible::Role role);
 
 // The menu bar of the form on window changed: its items, their captions, or whether the
 // form has one.

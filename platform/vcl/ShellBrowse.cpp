@@ -47,6 +47,7 @@ public:
 
         tree = new QTreeView(client);
         tree->setObjectName(QStringLiteral("FolderTree"));
+        tree->setAccessibleName(QStringLiteral("Folders"));
         tree->setHeaderHidden(true);
         tree->setUniformRowHeights(true);
         tree->setSelectionMode(QAbstractItemView::SingleSelection);

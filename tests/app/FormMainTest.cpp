@@ -10,6 +10,7 @@
 #include "forms/TZelRegistrySrc.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Announcement.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -533,6 +534,23 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     form_->SetFileSystem(std::make_unique<os::TLocalFileSystem>());
     Click(form_->btnSearch);
     EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
+}
+
+TEST_F(MainWindowTest, TheEndOfASearchIsAnnouncedOnceFromTheStatusBar) {
+    std::vector<std::pair<QWidget*, QString>> heard;
+    const test::TScopedOverride hook(vcl::AnnounceHook,
+                                     [&](QWidget* source, const QString& text, vcl::TPoliteness p) {
+                                         EXPECT_EQ(p, vcl::TPoliteness::Polite);
+                                         heard.emplace_back(source, text);
+                                     });
+    test::TTempTree tree;
+    Aged(tree, "a.txt", 300);
+    form_->eSearch->SetText(Text(tree.Root()));
+    Click(form_->btnSearch);
+    RunLoop();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, form_->ZelStatusBar1->Widget());
+    EXPECT_EQ(heard[0].second, "Search done: 1 file listed of 1 examined.");
 }
 
 TEST_F(MainWindowTest, TheHintPanelSaysWhatTheRunDidInTheLocalesGroups) {

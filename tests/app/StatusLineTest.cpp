@@ -3,10 +3,14 @@
 #include "app/StatusLine.h"
 
 #include "app/survey/CompressionPass.h"
+#include "platform/vcl/Announcement.h"
+#include "tests/support/ScopedOverride.h"
 
 #include <QFont>
 #include <QLocale>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,38 @@ TEST(StatusLineTest, APassSaysHowItEnded) {
     EXPECT_EQ(PassOutcomeText(nothing, 0, 0, 5),
               "Nothing to compress: every listed file is compressed already.");
     EXPECT_EQ(PassOutcomeText(nothing, 0, 0, 0), "Nothing to compress: the list is empty.");
+}
+
+TEST(StatusLineTest, ProgressIsAnnouncedPolitelyEveryFewSecondsAndTheEndOnce) {
+    using namespace std::chrono_literals;
+    struct Heard {
+        QWidget* source;
+        QString text;
+        vcl::TPoliteness politeness;
+    };
+    std::vector<Heard> heard;
+    const test::TScopedOverride hook(vcl::AnnounceHook,
+                                     [&](QWidget* source, const QString& text, vcl::TPoliteness p) {
+                                         heard.push_back({source, text, p});
+                                     });
+    TProgressAnnouncer::TClock::time_point now{};
+    QWidget bar;
+    TProgressAnnouncer announcer(&bar, [&] { return now; });
+    // Five times a second, as the busy state's timer runs, for twelve seconds.
+    for (int tick = 1; tick <= 60; ++tick) {
+        now += 200ms;
+        announcer.Progress(QStringLiteral("at %1").arg(tick));
+    }
+    announcer.Finished(QStringLiteral("done"));
+    announcer.Finished(QStringLiteral("again"));
+    announcer.Progress(QStringLiteral("late"));
+    std::vector<QString> texts;
+    for (const Heard& h : heard) {
+        EXPECT_EQ(h.source, &bar);
+        EXPECT_EQ(h.politeness, vcl::TPoliteness::Polite);
+        texts.push_back(h.text);
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"at 25", "at 50", "done"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/ControlHost.h"
 #include "tests/support/ScopedOverride.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,6 +126,21 @@ TEST_F(TZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() + 30, 5));
     EXPECT_EQ(opener_.targets.size(), 1u);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(TZelWebLinkTest, AssistiveTechnologyFindsALinkWhosePressOpensIt) {
+    auto* link = AddLink();
+    link->SetLinkTo("https://tarnwell.example/");
+    ShowHost();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link->Widget());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Link);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Tarnwell Home Page On The Internet");
+    QAccessibleActionInterface* action = iface->actionInterface();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opener_.targets, std::vector<QString>{"https://tarnwell.example/"});
 }
 
 TEST_F(TZelWebLinkTest, EmptyTargetIsPassedOnAndFailsQuietly) {

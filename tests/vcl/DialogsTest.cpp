@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/ScopedOverride.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -118,6 +119,30 @@ TEST_F(Dialogs, CaptionsAndIconsPerKind) {
     const auto warning = CreateMessageDialog("Warning", "t", TMsgDlgType::mtWarning, mbOK);
     EXPECT_EQ(custom->Image, nullptr);
     EXPECT_EQ(custom->Message->Left(), warning->Image->Left()) << "the text takes the icon's place";
+}
+
+TEST_F(Dialogs, AssistiveTechnologyHearsAWarningAsAnAlertAndReadsItsText) {
+    struct Case {
+        TMsgDlgType type;
+        QAccessible::Role role;
+    };
+    for (const Case c : {Case{TMsgDlgType::mtWarning, QAccessible::AlertMessage},
+                         Case{TMsgDlgType::mtError, QAccessible::AlertMessage},
+                         Case{TMsgDlgType::mtInformation, QAccessible::Dialog},
+                         Case{TMsgDlgType::mtConfirmation, QAccessible::Dialog}}) {
+        const auto box = CreateMessageDialog(MessageDlgCaption(c.type), "The text.", c.type, mbOK,
+                                             "The detail.");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box->Widget());
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), c.role) << MessageDlgCaption(c.type).toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Name), MessageDlgCaption(c.type));
+        EXPECT_EQ(iface->text(QAccessible::Description), "The text.\nThe detail.");
+    }
+    const auto plain =
+        CreateMessageDialog("Information", "Only this.", TMsgDlgType::mtInformation, mbOK);
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(plain->Widget())->text(QAccessible::Description),
+        "Only this.");
 }
 
 TEST_F(Dialogs, ButtonsWithDefaultAndEscape) {

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -87,6 +88,60 @@ TEST_F(MainAccessibilityTest, AClientWorksTheMenuBarSearchThenExit) {
     ASSERT_TRUE(program_.waitForFinished(30000));
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
+}
+
+TEST_F(MainAccessibilityTest, AClientHearsTheSearchEndsTheBoxAndFindsEverythingNamed) {
+    Aged("zeta.txt", 400 * kDay, "123");
+    Aged("docs/alpha.txt", 200 * kDay, "");
+    Aged("docs/new.txt", 0, "new");
+    program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start("/usr/bin/python3",
+                 {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/main_events_atspi_client.py"),
+                  QString::number(program_.processId()), QString::fromStdString(tree_.Root()),
+                  "2"});
+    ASSERT_TRUE(client.waitForFinished(180000));
+    ASSERT_EQ(client.exitCode(), 0);
+    std::map<QString, std::vector<QStringList>> read;
+    for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n')) {
+        if (!line.isEmpty()) {
+            QStringList fields = line.split('\t');
+            const QString kind = fields.takeFirst();
+            read[kind].push_back(fields);
+        }
+    }
+    EXPECT_EQ(read["named"],
+              (std::vector<QStringList>{{"table", "Files found"}, {"status bar", "Status"}}));
+    // The search's end, once and politely (1), from the status bar; then the pass's.
+    ASSERT_GE(read["announced"].size(), 1u);
+    EXPECT_EQ(read["announced"][0], (QStringList{"1", "status bar", "Status",
+                                                 "Search done: 2 files listed of 3 examined."}));
+    ASSERT_EQ(read["announced"].size(), 2u);
+    EXPECT_TRUE(read["announced"][1][3].startsWith("Compression "))
+        << read["announced"][1][3].toStdString();
+    // The box that tells how the pass went shows as an alert (a warning) or a dialog (an
+    // information), its text as its description.
+    ASSERT_EQ(read["shown"].size(), 1u);
+    const QStringList box = read["shown"][0];
+    ASSERT_EQ(box.size(), 3);
+    if (box[1] == "Warning") {
+        EXPECT_EQ(box[0], "alert");
+        EXPECT_TRUE(box[2].startsWith(QString::fromStdString(tree_.Root()) +
+                                      "/docs/alpha.txt Could Not Be Compressed.\\n"))
+            << box[2].toStdString();
+    } else {
+        EXPECT_EQ(box[1], "Information");
+        EXPECT_EQ(box[0], "dialog");
+        EXPECT_TRUE(box[2].startsWith("Compressed ")) << box[2].toStdString();
+    }
+    // Shown and made the active window, so a screen reader reads it out.
+    const std::vector<QStringList>& activated = read["activated"];
+    EXPECT_NE(std::find(activated.begin(), activated.end(), QStringList{box[0], box[1]}),
+              activated.end());
+    // The picker's tree, named, with its column named too.
+    EXPECT_EQ(read["tree"], (std::vector<QStringList>{{"tree", "Folders", "Folder"}}));
 }
 
 } // namespace
