@@ -8,7 +8,6 @@
 #include "platform/rtl/Registry.h"
 #include "platform/vcl/Application.h"
 
-#include <X11/Xlib.h>
 #include <cstdlib>
 
 namespace {
@@ -39,15 +38,6 @@ TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& ar
         }
     }
     return env;
-}
-
-bool CanOpenXDisplay(const std::string& display) {
-    Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr) {
-        return false;
-    }
-    XCloseDisplay(d);
-    return true;
 }
 
 TDisplayChoice ChooseDisplay(const TDisplayEnvironment& env,

@@ -28,9 +28,6 @@ struct TDisplayChoice {
 // QT_QPA_PLATFORM, as it does for Qt.
 TDisplayEnvironment CurrentDisplayEnvironment(const std::vector<std::string>& arguments);
 
-// Whether an X server answers at that display name.
-bool CanOpenXDisplay(const std::string& display);
-
 // The choice above for env; a problem line replaces the toolkit's abort and says how to
 // run `program` under a virtual X server.
 TDisplayChoice ChooseDisplay(const TDisplayEnvironment& env,

@@ -2,6 +2,7 @@
 // compressed.
 #include "app/Program.h"
 #include "app/cli/VersionText.h"
+#include "platform/vcl/DisplaySession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,20 +63,23 @@ int main(int argc, char** argv) {
     if (const int status = AnswerWithoutWindow(argc, argv); status >= 0) {
         return status;
     }
-    const std::vector<std::string> arguments(argv, argv + argc);
-    const std::string program = arguments.empty() ? "dormavik" : arguments[0];
-    // Without a display Qt would abort with a message about plugins; say what is wrong.
-    const TDisplayChoice choice =
-        ChooseDisplay(CurrentDisplayEnvironment(arguments), CanOpenXDisplay, program);
-    if (!choice.Problem.empty()) {
-        std::fprintf(stderr, "%s\n", choice.Problem.c_str());
-        return 1;
+    std::vector<char*> args(argv, argv + argc);
+    std::string platformFlag = "-platform";
+    std::string platform;
+    if (vcl::DisplayMayBeMissing()) {
+        const std::vector<std::string> arguments(argv, argv + argc);
+        const std::string program = arguments.empty() ? "dormavik" : arguments[0];
+        // Without a display Qt would abort with a message about plugins; say what is wrong.
+        const TDisplayChoice choice =
+            ChooseDisplay(CurrentDisplayEnvironment(arguments), vcl::CanOpenXDisplay, program);
+        if (!choice.Problem.empty()) {
+            std::fprintf(stderr, "%s\n", choice.Problem.c_str());
+            return 1;
+        }
+        platform = choice.Platform;
     }
     // The platform goes to Qt as an argument, not through the environment, so that the
     // programs started from the window (the home-page link) keep the session's own choice.
-    std::vector<char*> args(argv, argv + argc);
-    std::string platformFlag = "-platform";
-    std::string platform = choice.Platform;
     if (!platform.empty()) {
         args.push_back(platformFlag.data());
         args.push_back(platform.data());

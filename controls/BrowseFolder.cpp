@@ -3,7 +3,6 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Windows.h"
 
-#include <QFile>
 #include <array>
 #include <memory>
 #include <string>
@@ -23,8 +22,7 @@ constexpr std::array<int, 17> kCsidls = {
     vcl::CSIDL_TEMPLATES,
 };
 
-// The status line of the dialog on this system: "/" between parts, at most 35 characters.
-constexpr QChar kPathSeparator = u'/';
+// The status line of the dialog: at most 35 characters, parts split at the system's separator.
 constexpr int kStatusPathLength = 35;
 
 // The shell hands its callback only the dialog, the notification and the CallbackParam,
@@ -77,9 +75,8 @@ int BrowseCallback(vcl::HWND hwnd, unsigned message, vcl::LPARAM lParam, vcl::LP
         if (gSlots.ShowFullPath && vcl::Application != nullptr) {
             std::string path;
             vcl::SHGetPathFromIDList(item, path);
-            const QString text =
-                ShortenPath(QFile::decodeName(QByteArray::fromStdString(path)), kPathSeparator,
-                            QStringLiteral("..."), kStatusPathLength);
+            const QString text = ShortenPath(vcl::PathText(path), vcl::ShellPathSeparator(),
+                                             QStringLiteral("..."), kStatusPathLength);
             const QByteArray utf8 = text.toUtf8();
             vcl::Application->SendMessage(hwnd, vcl::BFFM_SETSTATUSTEXTA, 0,
                                           reinterpret_cast<vcl::LPARAM>(utf8.constData()));
@@ -148,7 +145,7 @@ bool TBrowseFolder::Execute() {
     }
     std::string path;
     vcl::SHGetPathFromIDList(chosen.get(), path);
-    selectedPath_ = QFile::decodeName(QByteArray::fromStdString(path));
+    selectedPath_ = vcl::PathText(path);
     displayName_ = displayName;
     imageIndex_ = bi.iImage;
     return true;

@@ -1,12 +1,12 @@
 #include "controls/TZelWebLinkSrc.h"
 
+#include "platform/vcl/LinkCursor.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/Shell.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -56,9 +56,9 @@ TZelWebLink::TZelWebLink(vcl::TComponent* AOwner) : vcl::TCustomLabel(AOwner) {
     SetFont(f);
     SetFontColor(QColor(0, 0, 255));
     linkColor_ = QColor(0, 0, 255);
-    // Every link registers the desktop's pointing hand again; all links share the slot.
+    // Every link registers the system's link cursor again; all links share the slot.
     if (vcl::Screen != nullptr) {
-        vcl::Screen->SetCursors(LinkCursor, QCursor(Qt::PointingHandCursor));
+        vcl::Screen->SetCursors(LinkCursor, vcl::SystemLinkCursor());
     }
     SetCursor(LinkCursor);
     // Known to Qt's cache before anyone asks, so it answers instead of a plain label's;

@@ -13,8 +13,9 @@ public:
     virtual bool Open(const QString& target) = 0;
 };
 
-// Opens through QDesktopServices: a web address goes to the browser, a path to the
-// file's program. An empty or unusable target is refused.
+// The system's own "open" (ShellOpener.cpp of each platform): on Linux through
+// QDesktopServices, on Windows through ShellExecuteW. A web address goes to the browser, a
+// path to the file's program. An empty or unusable target is refused.
 class TDesktopShellOpener : public IShellOpener {
 public:
     bool Open(const QString& target) override;

@@ -1,9 +1,9 @@
 // The shell's namespace: item identifiers and their allocator, the image list, special-
 // folder locations, the path of an item, and the items below the two virtual folders.
 //
-// Special folders map to their nearest Linux counterparts (the XDG user folders and data
-// folders, found by ShellFolders); the desktop root and the list of mounted volumes are
-// virtual items without a path.
+// On Linux special folders map to their nearest counterparts (the XDG user folders and
+// data folders, found by ShellFolders); on Windows they are the shell's own. The desktop
+// root and the list of mounted volumes (the drives) are virtual items without a path.
 #pragma once
 
 #include "platform/vcl/Messages.h"
@@ -39,7 +39,9 @@ enum : int {
 // the task allocator and freed with CoTaskMemFree, by whoever the function says owns it.
 struct ITEMIDLIST {
     TShellItemKind Kind = TShellItemKind::Folder;
-    std::string Path; // Folder only: the file-system path, bytes as the system gives them
+    // Folder only: the file-system path, bytes as the system gives them on Linux, UTF-8
+    // on Windows (PathText makes it a text).
+    std::string Path;
     QString DisplayName;
     int Image = siFolder;
 };
@@ -101,6 +103,10 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, PItemIDList* ppidl);
 
 // The file-system path of an item. False, with `path` empty, for a virtual item or none.
 bool SHGetPathFromIDList(PCItemIDList pidl, std::string& path);
+// An item's path as a text, and the character between its parts ("/" on Linux, "\" on
+// Windows).
+QString PathText(const std::string& path);
+QChar ShellPathSeparator();
 
 // The picture of an image-list index; an unknown index gives the folder.
 QIcon ShellImage(int index);

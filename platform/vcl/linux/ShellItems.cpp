@@ -2,46 +2,11 @@
 
 #include "platform/vcl/ShellFolders.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QIcon>
-#include <QStyle>
-#include <atomic>
 #include <optional>
 #include <sys/stat.h>
 
 namespace vcl {
-
-// --- Item identifiers -------------------------------------------------------------------
-
-namespace {
-std::atomic<long> gAllocated{0};
-} // namespace
-
-PItemIDList ILCreate(TShellItemKind kind, std::string path, QString displayName, int image) {
-    auto* pidl = new ITEMIDLIST{kind, std::move(path), std::move(displayName), image};
-    ++gAllocated;
-    return pidl;
-}
-
-PItemIDList ILClone(PCItemIDList pidl) {
-    if (pidl == nullptr) {
-        return nullptr;
-    }
-    return ILCreate(pidl->Kind, pidl->Path, pidl->DisplayName, pidl->Image);
-}
-
-void CoTaskMemFree(PItemIDList pidl) noexcept {
-    if (pidl == nullptr) {
-        return;
-    }
-    delete pidl;
-    --gAllocated;
-}
-
-long ItemIDListsAllocated() noexcept {
-    return gAllocated.load();
-}
 
 // --- Special folders and paths ----------------------------------------------------------
 
@@ -135,6 +100,14 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, PItemIDList* ppidl) {
     return S_OK;
 }
 
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QChar ShellPathSeparator() {
+    return u'/';
+}
+
 bool SHGetPathFromIDList(PCItemIDList pidl, std::string& path) {
     path.clear();
     if (pidl == nullptr || pidl->Kind != TShellItemKind::Folder || pidl->Path.empty()) {
@@ -142,27 +115,6 @@ bool SHGetPathFromIDList(PCItemIDList pidl, std::string& path) {
     }
     path = pidl->Path;
     return true;
-}
-
-QIcon ShellImage(int index) {
-    QStyle* style = QApplication::style();
-    if (style == nullptr) {
-        return {};
-    }
-    switch (index) {
-    case siDesktop:
-        return style->standardIcon(QStyle::SP_DesktopIcon);
-    case siHome:
-        return style->standardIcon(QStyle::SP_DirHomeIcon);
-    case siDrive:
-        return style->standardIcon(QStyle::SP_DriveHDIcon);
-    case siComputer:
-        return style->standardIcon(QStyle::SP_ComputerIcon);
-    case siTrash:
-        return style->standardIcon(QStyle::SP_TrashIcon);
-    default:
-        return style->standardIcon(QStyle::SP_DirIcon);
-    }
 }
 
 // --- The namespace's items --------------------------------------------------------------
