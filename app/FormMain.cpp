@@ -7,13 +7,12 @@
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/SurveyContext.h"
 #include "app/survey/SurveyProgress.h"
-#include "app/survey/WorkPool.h"
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
-#include "platform/os/MountFlags.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/BusyState.h"
 #include "platform/vcl/ComCtrls.h"
@@ -28,6 +27,7 @@
 #include <QFontMetrics>
 #include <QStandardPaths>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -96,6 +96,15 @@ private:
 TfrmMain::TfrmMain(TComponent* AOwner)
     : TZelForm(AOwner), fileSystem_(std::make_unique<os::TLocalFileSystem>()),
       clock_(std::make_unique<os::TLocalClock>()) {}
+
+TWorkPool& TfrmMain::SurveyPool() {
+    // Rows that came without a search (a file dropped on the list) get the rule for no disk.
+    if (!survey_) {
+        survey_ =
+            std::make_unique<TSurveyContext>(*fileSystem_, std::vector<std::string>{}, threads_);
+    }
+    return survey_->Pool();
+}
 
 TfrmMain::~TfrmMain() {
     if (frmMain == this) {
@@ -256,8 +265,13 @@ void TfrmMain::ShowProgress(const QString& lead, const QString& detail, bool fol
 void TfrmMain::SearchFolder(const QString& folderText) {
     // The walk fills a list of its own on the worker thread; the view shows an empty one
     // meanwhile, so it never reads rows while they are added.
-    auto found = std::make_unique<TFileList>(vcl::CollationLocale());
     FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
+    const std::string folder = PathBytes(folderText);
+    // The thread rule for the folder's disk, once for the walk, the sort and the pass.
+    survey_.reset();
+    survey_ =
+        std::make_unique<TSurveyContext>(*fileSystem_, std::vector<std::string>{folder}, threads_);
+    auto found = std::make_unique<TFileList>(survey_->SharedPool(), vcl::CollationLocale());
     TSurveyProgress progress;
     TBusyState busy(*this);
     TProgressAnnouncer announcer(ZelStatusBar1->Widget());
@@ -267,20 +281,11 @@ void TfrmMain::SearchFolder(const QString& folderText) {
         ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(progress.Current())), true);
         announcer.Progress(lead.chopped(2));
     };
-    const std::string folder = PathBytes(folderText);
     TFileList& list = *found;
     TStaleFileScan scan(
         *fileSystem_, *clock_, NumberFromText(eDays->Text()),
         [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
-    // The rows found go to the view on every path, an error of the walk included.
-    struct TShow {
-        TListView& view;
-        std::unique_ptr<TFileList>& rows;
-        ~TShow() {
-            rows->RowCount(); // sorted here, before the view asks
-            view.SetData(std::move(rows));
-        }
-    };
+    scan.SetPool(&survey_->Pool());
     // The hint panel says what this run did, until the hint next changes; an error of
     // the walk leaves no progress text behind either.
     auto tell = [&](TRunEnd end) {
@@ -289,12 +294,19 @@ void TfrmMain::SearchFolder(const QString& folderText) {
         ZelStatusBar1->Panels()[0]->SetText(said);
         announcer.Finished(said);
     };
+    // The rows found go to the view on every path, an error of the walk included, and
+    // are sorted before the view reads them.
+    std::exception_ptr failure;
     try {
-        TShow show{*FileListView, found};
         busy.Run([&] { scan.SearchFolder(folder); });
     } catch (...) {
+        failure = std::current_exception();
+    }
+    found->Sort();
+    FileListView->SetData(std::move(found));
+    if (failure) {
         tell(TRunEnd::Failed);
-        throw;
+        std::rethrow_exception(failure);
     }
     tell(progress.Cancelled() ? TRunEnd::Stopped : TRunEnd::Done);
     if (!busy.CloseRequested()) {
@@ -303,15 +315,11 @@ void TfrmMain::SearchFolder(const QString& folderText) {
 }
 
 void TfrmMain::TellOfAccessTimes(const std::string& folder) {
-    if (folder.empty()) {
+    const std::optional<std::string> mountPoint = mountNotices_.NoAccessTimesFirstSeen(folder);
+    if (!mountPoint) {
         return;
     }
-    const std::optional<os::TMountFlags> mount = os::MountFlagsOf(folder);
-    if (!mount || mount->RecordsAccessTimes ||
-        !toldNoAccessTimes_.insert(mount->MountPoint).second) {
-        return;
-    }
-    const QString point = QFile::decodeName(QByteArray::fromStdString(mount->MountPoint));
+    const QString point = QFile::decodeName(QByteArray::fromStdString(*mountPoint));
     // Under noatime no read and no write moves a file's access time: it stays where the
     // file's creation (or the last read before noatime, or a program setting it) put it.
     ShowInfoBox(QStringLiteral("The file system mounted at %1 does not record when files are "
@@ -367,10 +375,9 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
     TCompressionOutcome outcome;
     busy.Run([&] {
         FormCompressionTarget target(*this);
-        TWorkPool pool;
         TCompressionOptions options;
         options.Progress = &progress;
-        options.ParallelFor = OnPool(pool);
+        options.ParallelFor = OnPool(SurveyPool());
         outcome = CompressRows(rows, target, options);
     });
     const bool stopped = outcome.Report.Cancelled;

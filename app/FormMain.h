@@ -3,13 +3,16 @@
 // menu. It remembers its placement under \Software\Tarnwell\Dormavik.
 #pragma once
 
+#include "app/survey/MountNotices.h"
 #include "forms/TZelFormSrc.h"
 #include "platform/os/FileSystem.h"
 
 #include <QString>
 #include <memory>
-#include <set>
 #include <string>
+
+class TSurveyContext;
+class TWorkPool;
 
 namespace os {
 class IClock;
@@ -91,6 +94,9 @@ public:
     // local file system and the machine's local clock until replaced.
     void SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem);
     void SetClock(std::unique_ptr<os::IClock> clock);
+    // The threads of a search and its pass: 0 (the default) by the thread rule for the
+    // folder's disk; tests that follow the walk folder by folder ask for one.
+    void SetThreads(unsigned threads) { threads_ = threads; }
 
     // The rows FileListView shows.
     TFileList& FileList() const;
@@ -108,10 +114,14 @@ private:
     // file name) shortened to the panel's width.
     void ShowProgress(const QString& lead, const QString& detail, bool folder);
     void TellOfAccessTimes(const std::string& folder);
+    TWorkPool& SurveyPool();
 
     std::unique_ptr<os::IFileSystem> fileSystem_;
     std::unique_ptr<os::IClock> clock_;
-    std::set<std::string> toldNoAccessTimes_; // mount points
+    // The last search's pool, which its rows' pass uses too.
+    std::unique_ptr<TSurveyContext> survey_;
+    TMountNotices mountNotices_;
+    unsigned threads_ = 0;
 };
 
 // The one main window, made by the program's start-up.

@@ -6,9 +6,9 @@
 #include "app/cli/TerminalText.h"
 #include "app/survey/CompressionPass.h"
 #include "app/survey/FileList.h"
+#include "app/survey/MountNotices.h"
 #include "app/survey/StaleFileScan.h"
-#include "app/survey/WorkPool.h"
-#include "platform/os/MountFlags.h"
+#include "app/survey/SurveyContext.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -38,20 +38,22 @@ struct TRun {
     os::IClock& Clock;
     TSurveyProgress& Progress;
     std::FILE* Err;
+    // One pool for the whole run, sized by the thread rule for its folders' disks.
+    const TSurveyContext& Context;
     std::vector<TPathGlob> Globs;
-    std::set<std::string> ToldMounts;
+    TMountNotices ToldMounts;
     bool Unreadable = false; // a folder, given or below one, could not be read
     bool Missing = false;    // a file named by --from could not be examined
 };
 
 // Once per mount and run: on a mount that does not record reads, "not accessed" means
 // "not written".
-void TellOfAccessTimes(const std::string& folder, std::set<std::string>& told, std::FILE* err) {
-    const std::optional<os::TMountFlags> mount = os::MountFlagsOf(folder);
-    if (!mount || mount->RecordsAccessTimes || !told.insert(mount->MountPoint).second) {
+void TellOfAccessTimes(const std::string& folder, TMountNotices& notices, std::FILE* err) {
+    const std::optional<std::string> mountPoint = notices.NoAccessTimesFirstSeen(folder);
+    if (!mountPoint) {
         return;
     }
-    Complain(err, "the file system mounted at " + mount->MountPoint +
+    Complain(err, "the file system mounted at " + *mountPoint +
                       " is mounted noatime and does not record when files are read: the "
                       "last access shown is the last write (relatime, the default, records "
                       "reads)");
@@ -100,7 +102,7 @@ void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& s
     {
         const TTerminalProgress line(run.Progress, ::fileno(run.Err), &TTerminalProgress::ScanLine);
         TStaleFileScan scan(run.FileSystem, run.Clock, run.Options.Days, sink, &run.Progress);
-        scan.SetThreads(run.Options.Threads);
+        scan.SetPool(&run.Context.Pool());
         scan.SetLimits(Limits(run.Options, run.Globs, unreadable));
         scan.SearchFolder(folder);
     }
@@ -114,6 +116,8 @@ void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& s
 void SurveyInto(const std::string& folder, TRun& run, TFileList& list) {
     TFileList::TUpdate update(list);
     Survey(folder, run, [&list](const TFileFacts& facts) { list.Append(facts); });
+    // Sorted now, before the rows are read (on the pool, too).
+    list.Sort();
 }
 
 // The paths named by --from: NUL-separated when the text holds a NUL, else one a line.
@@ -242,10 +246,11 @@ int List(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
             total.Add(counted);
             output.Raw(CountLine(QuoteForTerminal(folder), counted));
         } else {
-            TFileList list(vcl::CollationLocale());
+            TFileList list(run.Context.SharedPool(), vcl::CollationLocale());
             SurveyInto(folder, run, list);
             // The rows found until a cancel are printed too.
-            WriteRows(list, options.Null ? TRowFormat::Paths : options.Format, output);
+            WriteRows(list, options.Null ? TRowFormat::Paths : options.Format, output,
+                      run.Context.Pool());
         }
         if (!output.Flush()) {
             Complain(run.Err, std::string("writing the list: ") + std::strerror(errno));
@@ -276,12 +281,15 @@ std::vector<std::unique_ptr<TFileList>> RowsToCompress(TRun& run,
             run.Missing = true;
             return lists;
         }
-        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
+        lists.push_back(
+            std::make_unique<TFileList>(run.Context.SharedPool(), vcl::CollationLocale()));
         NamedRows(paths, run, *lists.back());
+        lists.back()->Sort();
         return lists;
     }
     for (const std::string& folder : folders) {
-        lists.push_back(std::make_unique<TFileList>(vcl::CollationLocale()));
+        lists.push_back(
+            std::make_unique<TFileList>(run.Context.SharedPool(), vcl::CollationLocale()));
         SurveyInto(folder, run, *lists.back());
         if (run.Progress.Cancelled()) {
             Complain(run.Err, "stopped during the search; nothing was compressed");
@@ -329,12 +337,11 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
 
     // The window's pass, on the survey's pool.
     TLocalCompressionTarget target;
-    TWorkPool pool(options.Threads);
     TCompressionOptions passOptions;
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
-    if (pool.Threads() > 1) {
-        passOptions.ParallelFor = OnPool(pool);
+    if (run.Context.Threads() > 1) {
+        passOptions.ParallelFor = OnPool(run.Context.Pool());
     }
     bool refused = false;
     for (const auto& list : lists) {
@@ -381,7 +388,8 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
 
 int RunCliCommand(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
                   TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
-    TRun run{options, fileSystem, clock, progress, err, {}, {}};
+    const TSurveyContext context(fileSystem, options.Folders, options.Threads);
+    TRun run{options, fileSystem, clock, progress, err, context, {}, {}};
     for (const std::string& pattern : options.Excludes) {
         run.Globs.emplace_back(pattern);
     }

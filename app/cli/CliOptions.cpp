@@ -191,7 +191,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
     const QCommandLineOption threads(
         {QStringLiteral("t"), QStringLiteral("threads")},
         QStringLiteral("Read folders (and compress files) on N threads, 1 to 64. Default: the "
-                       "machine's cores, at most 16; one on a rotating disk."),
+                       "machine's cores, at most 16; 4 on a real rotating disk."),
         QStringLiteral("N"));
     const QCommandLineOption exclude(
         QStringLiteral("exclude"),

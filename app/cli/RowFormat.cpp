@@ -44,12 +44,12 @@ void AppendTsvRow(std::string& text, const TFileRow& row,
 // `append(text, row, dates)` appends one row's text.
 // `TCache` is what a block keeps from row to row (texts of dates or folders).
 template <typename TCache, typename TAppend>
-void WriteOnPool(const TFileList& list, TBufferedOutput& out, const TAppend& append) {
-    // Sorted here, before the pool's threads read the rows.
+void WriteOnPool(const TFileList& list, TBufferedOutput& out, TWorkPool& pool,
+                 const TAppend& append) {
+    // Sorted already (TFileList::Sort), so the pool's threads only read the rows.
     const std::size_t rows = static_cast<std::size_t>(list.RowCount());
     constexpr std::size_t kBlock = 4096;
     const std::size_t blocks = (rows + kBlock - 1) / kBlock;
-    TWorkPool pool;
     const std::size_t wave = std::size_t{pool.Threads()} * 4;
     std::vector<std::string> texts(std::min(blocks, wave));
     for (std::size_t first = 0; first < blocks; first += wave) {
@@ -296,19 +296,19 @@ void AppendJsonRow(std::string& line, const TFileRow& row, TJsonCache& cache) {
 
 } // namespace
 
-void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out) {
+void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out, TWorkPool& pool) {
     switch (format) {
     case TRowFormat::Tsv:
-        WriteOnPool<std::unordered_map<vcl::TDayNumber, QByteArray>>(list, out, AppendTsvRow);
+        WriteOnPool<std::unordered_map<vcl::TDayNumber, QByteArray>>(list, out, pool, AppendTsvRow);
         break;
     case TRowFormat::Text:
         WriteText(list, out);
         break;
     case TRowFormat::Json:
-        WriteOnPool<TJsonCache>(list, out, AppendJsonRow);
+        WriteOnPool<TJsonCache>(list, out, pool, AppendJsonRow);
         break;
     case TRowFormat::Paths:
-        WriteOnPool<int>(list, out, [](std::string& text, const TFileRow& row, int&) {
+        WriteOnPool<int>(list, out, pool, [](std::string& text, const TFileRow& row, int&) {
             text += row.PathBytes();
             text += row.NameBytes();
             text += '\0';

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class TWorkPool;
+
 enum class TRowFormat {
     // Aligned columns under the list's captions, sizes in decimal units, names quoted
     // (QuoteForTerminal): for a terminal.
@@ -27,8 +29,9 @@ enum class TRowFormat {
 // "text", "tsv", "json" or "count" (Paths has no name: -0 asks for it).
 std::optional<TRowFormat> RowFormatFromName(const QString& name);
 
-// Writes the rows of `list`, in its order, to `out` (Count is written by the caller).
-void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out);
+// Writes the rows of `list`, in its order, to `out` (Count is written by the caller); the
+// texts are made on `pool`, the survey's. The list is sorted already.
+void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out, TWorkPool& pool);
 
 // One row as a JSON object on a line of its own: "name" and "folder" as text when their
 // bytes are valid UTF-8, else "name_base64" / "folder_base64" with the bytes themselves;

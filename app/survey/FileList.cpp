@@ -11,8 +11,9 @@ constexpr std::size_t kNameBlockSize = 64 * 1024;
 
 } // namespace
 
-TFileList::TFileList(const QLocale& collationLocale, const vcl::TFormatSettings& settings)
-    : collation_(collationLocale), settings_(settings), sorter_(collationLocale) {}
+TFileList::TFileList(const QLocale& collationLocale, const vcl::TFormatSettings& settings,
+                     std::shared_ptr<TWorkPool> pool)
+    : collation_(collationLocale), settings_(settings), sorter_(collationLocale, std::move(pool)) {}
 
 int TFileList::RowCount() const {
     EnsureSorted();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Rows are compared by name with the locale's collation, case-sensitive; rows with equal
@@ -24,9 +25,13 @@ class TFileList final : public vcl::TListData {
 public:
     enum TColumn { colName, colPath, colLastAccessed, colSize, colCompressed, colCount };
 
-    // `settings` must outlive the list; by default the program's settings.
+    // `settings` must outlive the list; by default the program's settings. The keys are
+    // made and sorted on `pool` (the survey's), or without one on the caller's thread.
     explicit TFileList(const QLocale& collationLocale = QLocale::system(),
-                       const vcl::TFormatSettings& settings = vcl::FormatSettings);
+                       const vcl::TFormatSettings& settings = vcl::FormatSettings,
+                       std::shared_ptr<TWorkPool> pool = nullptr);
+    TFileList(std::shared_ptr<TWorkPool> pool, const QLocale& collationLocale)
+        : TFileList(collationLocale, vcl::FormatSettings, std::move(pool)) {}
     TFileList(const TFileList&) = delete;
     TFileList& operator=(const TFileList&) = delete;
 
@@ -39,6 +44,11 @@ public:
 
     void Append(const TFileFacts& facts);
     void Clear();
+
+    // Puts the rows added since the last look into order. Call it before a view or other
+    // threads read the rows: a read sorts too, but may then wait and throw on the
+    // reader's side.
+    void Sort() { EnsureSorted(); }
 
     // Between BeginUpdate and the matching EndUpdate, appends do not tell the view one by
     // one; EndUpdate tells it once if anything changed.

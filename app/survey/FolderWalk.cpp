@@ -1,19 +1,21 @@
 #include "app/survey/FolderWalk.h"
 
 #include "app/survey/WorkPool.h"
+#include "platform/os/Descriptors.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace {
-
-enum : int { kUnread = 0, kReading = 1, kDone = 2 };
 
 constexpr std::uint32_t kLeftOut = os::faHidden | os::faSysFile | os::faVolumeID;
 
@@ -21,47 +23,100 @@ bool IsDotOrDotDot(std::string_view name) {
     return name == "." || name == "..";
 }
 
-struct TFileRecord {
+struct FileRecord {
     std::size_t Offset;
     std::size_t Length;
     os::TFileInformation Info;
 };
 
-// One folder of the walk. Whoever moves State from kUnread to kReading owns the results
-// until it stores kDone; after that they are only read.
-struct TNode {
+// How far the reading of one folder has come.
+enum class ReadStage : std::uint8_t {
+    Unread,     // nobody has begun
+    Reading,    // one thread opens and reads it; until it ends, the results are that thread's
+    System,     // opened, not read: it carries the system attribute
+    Claimed,    // opened, not read: another place of the walk reads the same folder
+    Elsewhere,  // opened, not read: on another device, and the walk stays on one
+    Unreadable, // opened, its entries could not be read
+    Stopped,    // the reading was cancelled part-way
+    Read,       // its files and subfolders are known
+};
+
+// A folder's stage and whether the walk has given it up, in one word: a job that finds
+// it given up reads nothing below it. Whoever moves the stage from Unread to Reading owns
+// the results until it stores another stage; after that they are only read.
+class NodeState {
+public:
+    ReadStage Stage() const { return StageOf(word_.load(std::memory_order_acquire)); }
+    bool GivenUp() const { return (word_.load(std::memory_order_relaxed) & kGivenUp) != 0; }
+    void GiveUp() { word_.fetch_or(kGivenUp, std::memory_order_relaxed); }
+
+    // Unread to Reading; false when another thread was first or it is done.
+    bool Begin() {
+        std::uint8_t word = word_.load(std::memory_order_relaxed);
+        while (StageOf(word) == ReadStage::Unread) {
+            if (word_.compare_exchange_weak(word, Word(word, ReadStage::Reading),
+                                            std::memory_order_acquire, std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Publishes the owner's results (or Unread: someone else may try).
+    void Finish(ReadStage stage) {
+        std::uint8_t word = word_.load(std::memory_order_relaxed);
+        while (!word_.compare_exchange_weak(word, Word(word, stage), std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+        }
+        word_.notify_all();
+    }
+    // Returns once no thread is reading it: the stage then.
+    ReadStage WaitWhileReading() const {
+        for (;;) {
+            const std::uint8_t word = word_.load(std::memory_order_acquire);
+            if (StageOf(word) != ReadStage::Reading) {
+                return StageOf(word);
+            }
+            word_.wait(word, std::memory_order_acquire);
+        }
+    }
+
+private:
+    static constexpr std::uint8_t kGivenUp = 0x80;
+    static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & ~kGivenUp); }
+    static std::uint8_t Word(std::uint8_t old, ReadStage stage) {
+        return static_cast<std::uint8_t>((old & kGivenUp) | static_cast<std::uint8_t>(stage));
+    }
+    std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
+};
+
+// One folder of the walk.
+struct Node {
     std::string Prefix;
     std::string Name; // in the parent folder; empty for the first folder
     int Depth = 0;
-    std::weak_ptr<TNode> Parent; // weak: a folder holds its subfolders, never the reverse
-    std::shared_ptr<os::IFolder> ParentFolder; // until this one is filled
-    std::atomic<int> State{kUnread};
-    std::atomic<bool> Discarded{false};
+    std::weak_ptr<Node> Parent; // weak: a folder holds its subfolders, never the reverse
+    std::shared_ptr<os::IFolder> ParentFolder; // until this one is open; else by Prefix
+    NodeState State;
 
-    std::shared_ptr<os::IFolder> Folder; // open until its subfolders are
-    bool Opened = false;
-    bool System = false;
-    bool Filled = false; // entries read: files and subfolders known
-    bool ReadOk = false;
-    bool Aborted = false;
-    int Error = 0; // why it could not be opened or read
+    std::shared_ptr<os::IFolder> Folder; // open until it is read
     os::TFileId Id;
+    int Error = 0; // why it could not be opened or read
     std::string Names;
-    std::vector<TFileRecord> Files;
-    std::vector<std::shared_ptr<TNode>> Children;
+    std::vector<FileRecord> Files;
+    std::vector<std::shared_ptr<Node>> Children;
 
-    TNode() = default;
-    TNode(const TNode&) = delete;
-    TNode& operator=(const TNode&) = delete;
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
     // Below a folder the walk will not enter: reading it would be wasted. A folder the
     // walk is done with is gone; above it nothing is known.
     bool Abandoned() const {
-        if (Discarded.load(std::memory_order_relaxed)) {
+        if (State.GivenUp()) {
             return true;
         }
-        for (std::shared_ptr<TNode> up = Parent.lock(); up; up = up->Parent.lock()) {
-            if (up->Discarded.load(std::memory_order_relaxed)) {
+        for (std::shared_ptr<Node> up = Parent.lock(); up; up = up->Parent.lock()) {
+            if (up->State.GivenUp()) {
                 return true;
             }
         }
@@ -69,20 +124,29 @@ struct TNode {
     }
 };
 
-// Folders open at once for reading ahead, so that a wide tree never runs out of
-// descriptors: well below the process's limit.
-int OpenBudget() {
-    return static_cast<int>(std::clamp<std::uint64_t>(os::OpenHandleLimit() / 4, 16, 4096));
+struct FileIdHash {
+    std::size_t operator()(const os::TFileId& id) const noexcept {
+        return std::hash<std::uint64_t>()(id.Inode * 0x9e3779b97f4a7c15ULL ^ id.Device);
+    }
+};
+using FileIdSet = std::unordered_set<os::TFileId, FileIdHash>;
+
+// Folders open at once for reading ahead: of the descriptors left, what every thread
+// may need besides (the folder it reads, a file's extent look, the folders the walk
+// itself holds) stays free; half of the rest.
+int OpenBudget(unsigned threads) {
+    const long reserve = 16 + 3 * static_cast<long>(threads);
+    return static_cast<int>(std::clamp<long>((os::DescriptorsLeft() - reserve) / 2, 0, 4096));
 }
 
-class TWalkRun {
+class WalkRun {
 public:
-    TWalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore,
-             const TWalkLimits& limits, std::size_t rootLength)
+    WalkRun(os::IFileSystem& fileSystem, TSurveyProgress* progress, std::int64_t heldBefore,
+            const TWalkLimits& limits, std::size_t rootLength, unsigned threads)
         : fileSystem_(fileSystem), progress_(progress), heldBefore_(heldBefore), limits_(limits),
-          rootLength_(rootLength), budget_(OpenBudget()) {}
-    TWalkRun(const TWalkRun&) = delete;
-    TWalkRun& operator=(const TWalkRun&) = delete;
+          rootLength_(rootLength), budget_(threads > 1 ? OpenBudget(threads) : 0) {}
+    WalkRun(const WalkRun&) = delete;
+    WalkRun& operator=(const WalkRun&) = delete;
 
     // Set before any job runs, so every thread reads it as it was set.
     void SetRootDevice(std::uint64_t device) { rootDevice_ = device; }
@@ -95,68 +159,62 @@ public:
                (progress_ != nullptr && progress_->Cancelled());
     }
 
-    void Open(TNode& node) {
-        errno = 0;
+    // Opens the node's folder; false when it cannot be opened.
+    bool Open(Node& node) {
+        os::ForgetLastOpenFailure();
         std::unique_ptr<os::IFolder> folder = node.ParentFolder
                                                   ? node.ParentFolder->OpenFolder(node.Name)
                                                   : fileSystem_.OpenFolder(node.Prefix);
-        node.Opened = folder != nullptr;
         if (!folder) {
             node.Error = errno;
-            return;
+            return false;
         }
+        node.ParentFolder.reset();
         node.Id = folder->Id();
-        node.System = folder->System();
         open_.fetch_add(1, std::memory_order_relaxed);
         node.Folder = std::shared_ptr<os::IFolder>(folder.release(), [this](os::IFolder* f) {
             delete f;
             open_.fetch_sub(1, std::memory_order_relaxed);
         });
+        return true;
     }
 
     // Reads the entries of the open folder: its files' information, and its subfolders.
-    void Fill(const std::shared_ptr<TNode>& node) {
-        node->ParentFolder.reset();
-        node->Filled = true;
+    ReadStage Fill(const std::shared_ptr<Node>& node) {
         os::TFolderEntries& entries = Entries();
+        const std::shared_ptr<os::IFolder> folder = std::move(node->Folder);
         errno = 0;
-        if (!node->Folder->ReadEntries(entries, os::TEntryDetail::Kind)) {
+        if (!folder->ReadEntries(entries, os::TEntryDetail::Kind)) {
             node->Error = errno;
-            node->Folder.reset();
-            return;
+            return ReadStage::Unreadable;
         }
         // The path below the first folder, made only for a walk that asks by path.
         std::string below;
-        auto excluded = [&](std::string_view name, bool folder) {
+        auto excluded = [&](std::string_view name, bool isFolder) {
             if (!limits_.Excluded) {
                 return false;
             }
             below.assign(node->Prefix, std::min(rootLength_, node->Prefix.size()));
             below.append(name);
-            return limits_.Excluded(below, folder);
+            return limits_.Excluded(below, isFolder);
         };
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
             if (Cancelled()) {
-                node->Aborted = true;
-                node->Folder.reset();
-                return;
+                return ReadStage::Stopped;
             }
             const os::TFolderEntry entry = entries[i];
-            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0) {
+            if (IsDotOrDotDot(entry.Name) || (entry.Attributes & os::faDirectory) != 0 ||
+                excluded(entry.Name, false)) {
                 continue;
             }
-            if (excluded(entry.Name, false)) {
-                continue;
-            }
-            TFileRecord record{node->Names.size(), entry.Name.size(), {}};
-            if (node->Folder->FileInformation(entry.Name, record.Info) &&
+            FileRecord record{node->Names.size(), entry.Name.size(), {}};
+            if (folder->FileInformation(entry.Name, record.Info) &&
                 record.Info.Size >= limits_.MinSize) {
                 // Here, relative to the open folder, on whichever thread reads it.
                 if (record.Info.LastAccessSeconds < heldBefore_) {
-                    record.Info.HeldCompressed =
-                        node->Folder->HeldCompressed(entry.Name, record.Info);
+                    record.Info.HeldCompressed = folder->HeldCompressed(entry.Name, record.Info);
                     record.Info.HeldKnown = true;
                 }
                 node->Names.append(entry.Name);
@@ -170,18 +228,17 @@ public:
                 !IsDotOrDotDot(entry.Name) &&
                 !(limits_.NoFollow && (entry.Attributes & os::faSymLink) != 0) &&
                 !excluded(entry.Name, true)) {
-                auto child = std::make_shared<TNode>();
+                auto child = std::make_shared<Node>();
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
-                child->Prefix.append(node->Prefix).append(entry.Name).push_back(os::PathDelimiter);
+                child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
                 child->Name.assign(entry.Name);
                 child->Depth = node->Depth + 1;
                 child->Parent = node;
-                child->ParentFolder = node->Folder;
+                child->ParentFolder = folder; // its subfolders hold it until they are open
                 node->Children.push_back(std::move(child));
             }
         }
-        node->ReadOk = true;
-        node->Folder.reset(); // its subfolders hold it until they are open
+        return ReadStage::Read;
     }
 
     // Claims the folder for reading ahead; false when another place of the walk has.
@@ -190,116 +247,123 @@ public:
         return claimed_.insert(id).second;
     }
 
-    void SpawnChildren(TWorkPool& pool, const std::vector<std::shared_ptr<TNode>>& children) {
+    void SpawnChildren(TWorkPool::TGroup& jobs,
+                       const std::vector<std::shared_ptr<Node>>& children) {
         // Deeper folders first, subfolders in their order: close to the walk's own order,
         // so what it needs next is mostly read already.
-        for (const std::shared_ptr<TNode>& child : children) {
-            pool.Spawn([this, &pool, child] { ReadAhead(pool, child); }, child->Depth);
+        for (const std::shared_ptr<Node>& child : children) {
+            jobs.Spawn([this, &jobs, child] { ReadAhead(jobs, child); }, child->Depth);
         }
     }
 
     // A pool job: reads a folder before the walk reaches it, when that is likely of use.
-    void ReadAhead(TWorkPool& pool, const std::shared_ptr<TNode>& node) {
-        if (Cancelled() || node->Abandoned() || open_.load(std::memory_order_relaxed) >= budget_) {
+    void ReadAhead(TWorkPool::TGroup& jobs, const std::shared_ptr<Node>& node) {
+        if (Cancelled() || node->Abandoned() ||
+            open_.load(std::memory_order_relaxed) >= budget_.load(std::memory_order_relaxed)) {
             return; // the walk reads it itself when it comes there
         }
-        int expected = kUnread;
-        if (!node->State.compare_exchange_strong(expected, kReading, std::memory_order_acquire)) {
+        if (!node->State.Begin()) {
             return;
         }
-        Open(*node);
-        if (!node->Opened) {
+        if (!Open(*node)) {
             // Perhaps only for want of descriptors now: the walk tries again itself.
-            node->State.store(kUnread, std::memory_order_release);
-            node->State.notify_all();
+            node->State.Finish(ReadStage::Unread);
             return;
         }
         // A folder that another place of the walk reads too (a link) waits for the walk
         // to say which place enters it.
-        const bool fill = !node->System && Enters(*node) && Claim(node->Id);
-        if (fill) {
-            Fill(node);
-        } else {
-            node->Folder.reset();
+        ReadStage stage = ReadStage::System;
+        if (!node->Folder->System()) {
+            stage = !Enters(*node)    ? ReadStage::Elsewhere
+                    : Claim(node->Id) ? Fill(node)
+                                      : ReadStage::Claimed;
         }
+        node->Folder.reset();
         // Once published, the walk may take the subfolders away at any moment.
-        std::vector<std::shared_ptr<TNode>> children;
-        if (fill && node->ReadOk && !node->Aborted) {
+        std::vector<std::shared_ptr<Node>> children;
+        if (stage == ReadStage::Read) {
             children = node->Children;
         }
-        node->State.store(kDone, std::memory_order_release);
-        node->State.notify_all();
-        SpawnChildren(pool, children);
+        node->State.Finish(stage);
+        SpawnChildren(jobs, children);
     }
 
-    // Takes the folder's results, reading it here when no job has begun; true when this
-    // thread owns it then (it was read here, or not yet at all).
-    bool Obtain(TNode& node) {
-        for (;;) {
-            int state = node.State.load(std::memory_order_acquire);
-            if (state == kDone) {
-                return false;
-            }
-            if (state == kUnread) {
-                if (node.State.compare_exchange_strong(state, kReading,
-                                                       std::memory_order_acquire)) {
-                    Open(node);
-                    return true;
-                }
-                continue;
-            }
-            node.State.wait(state, std::memory_order_acquire);
-        }
-    }
-
-    void Walk(std::shared_ptr<TNode> root, TWorkPool* pool, const TFolderWalk::TVisit& visit) {
-        std::set<os::TFileId> entered;
+    void Walk(std::shared_ptr<Node> root, TWorkPool::TGroup* jobs,
+              const TFolderWalk::TVisit& visit) {
+        FileIdSet entered;
         std::vector<TWalkedFile> files;
-        std::vector<std::shared_ptr<TNode>> stack{std::move(root)};
+        stack_.push_back(std::move(root));
         bool first = true;
-        while (!stack.empty() && !Cancelled()) {
-            const std::shared_ptr<TNode> node = std::move(stack.back());
-            stack.pop_back();
-            const bool mine = first || Obtain(*node);
-            if (!node->Opened) {
-                TellUnreadable(*node);
-                continue;
+        while (!stack_.empty() && !Cancelled()) {
+            const std::shared_ptr<Node> node = std::move(stack_.back());
+            stack_.pop_back();
+            // Owned: this thread reads it (it is the first, or no job has begun it; a job
+            // that could not open it gives it back).
+            bool owned = first;
+            ReadStage stage = ReadStage::Reading;
+            while (!owned && !(owned = node->State.Begin())) {
+                stage = node->State.WaitWhileReading();
+                if (stage != ReadStage::Unread) {
+                    break;
+                }
             }
-            if (!first && (node->System || !Enters(*node))) {
+            if (owned) {
+                if (!node->Folder && !OpenHere(*node, jobs)) {
+                    node->State.Finish(ReadStage::Unreadable);
+                    TellUnreadable(*node);
+                    continue;
+                }
+                if (node->Folder->System()) {
+                    stage = ReadStage::System;
+                } else if (!Enters(*node)) {
+                    stage = ReadStage::Elsewhere;
+                }
+            }
+            if ((stage == ReadStage::System || stage == ReadStage::Elsewhere) && !first) {
+                node->Folder.reset();
+                if (owned) {
+                    node->State.Finish(stage);
+                }
                 continue;
             }
             first = false;
             // Here, in the walk's order, and only here, is a folder entered or not.
             if (!entered.insert(node->Id).second) {
-                Discard(*node, true);
+                node->Folder.reset();
+                if (owned) {
+                    node->State.Finish(ReadStage::Claimed);
+                }
+                Discard(*node);
                 continue;
             }
-            if (!node->Filled) {
-                if (!mine) {
-                    Open(*node); // another place had claimed it while reading ahead
-                    if (!node->Opened) {
-                        TellUnreadable(*node);
-                        continue;
-                    }
+            if (owned || stage == ReadStage::Claimed) {
+                // Read here: no job had begun, or another place had claimed it ahead.
+                if (!node->Folder && !OpenHere(*node, jobs)) {
+                    node->State.Finish(ReadStage::Unreadable);
+                    TellUnreadable(*node);
+                    continue;
                 }
                 Claim(node->Id);
-                Fill(node);
-                if (pool != nullptr && node->ReadOk && !node->Aborted) {
-                    SpawnChildren(*pool, node->Children);
+                stage = Fill(node);
+                node->State.Finish(stage);
+                if (jobs != nullptr && stage == ReadStage::Read) {
+                    SpawnChildren(*jobs, node->Children);
                 }
             }
-            if (node->Aborted) {
+            if (stage == ReadStage::Stopped) {
                 break;
             }
-            if (!node->ReadOk) {
+            if (stage == ReadStage::Unreadable) {
                 TellUnreadable(*node);
+            }
+            if (stage != ReadStage::Read) {
                 continue;
             }
             if (progress_ != nullptr) {
                 progress_->SetCurrent(node->Prefix);
             }
             files.clear();
-            for (const TFileRecord& record : node->Files) {
+            for (const FileRecord& record : node->Files) {
                 files.push_back({std::string_view(node->Names).substr(record.Offset, record.Length),
                                  record.Info});
             }
@@ -307,28 +371,61 @@ public:
                 break;
             }
             files.clear();
-            std::vector<TFileRecord>().swap(node->Files);
+            std::vector<FileRecord>().swap(node->Files);
             std::string().swap(node->Names);
             for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
-                stack.push_back(std::move(*child));
+                stack_.push_back(std::move(*child));
             }
             node->Children.clear();
         }
         Stop();
-        for (const std::shared_ptr<TNode>& left : stack) {
-            Discard(*left, false);
+        for (const std::shared_ptr<Node>& left : stack_) {
+            Discard(*left);
         }
-        stack.clear();
+        stack_.clear();
     }
 
 private:
+    // Opens a folder the walk needs now. Short of descriptors, it gives back what it can
+    // and tries again: first the reading ahead stops and its jobs end; then the folders
+    // held open only so that their subfolders can be opened relative to them are let go
+    // (those subfolders are opened by path); last, it waits a little for the rest of the
+    // program. False when the folder cannot be opened for another reason.
+    bool OpenHere(Node& node, TWorkPool::TGroup* jobs) {
+        constexpr int kPatientTries = 50;
+        for (int attempt = 0;; ++attempt) {
+            if (Open(node)) {
+                return true;
+            }
+            if (!os::LastOpenShortOfDescriptors()) {
+                return false;
+            }
+            if (attempt == 0) {
+                budget_.store(0, std::memory_order_relaxed);
+                if (jobs != nullptr) {
+                    jobs->Wait();
+                }
+            } else if (attempt == 1) {
+                for (const std::shared_ptr<Node>& held : stack_) {
+                    LetGoOfParents(*held);
+                }
+            } else if (attempt < kPatientTries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else {
+                throw std::system_error(std::make_error_code(std::errc::too_many_files_open),
+                                        "cannot open the folder " + node.Prefix);
+            }
+        }
+    }
+
+public:
     // A folder on another device is not entered when the walk stays on one; the first
     // folder's device is known before any other folder is opened.
-    bool Enters(const TNode& node) const {
+    bool Enters(const Node& node) const {
         return !limits_.OneFileSystem || node.Id.Device == rootDevice_;
     }
 
-    void TellUnreadable(const TNode& node) const {
+    void TellUnreadable(const Node& node) const {
         if (!limits_.Unreadable || Cancelled()) {
             return;
         }
@@ -339,13 +436,26 @@ private:
         limits_.Unreadable(path, node.Error);
     }
 
-    // The node's subfolders are known once it is read; reading them ahead stops too.
-    // `owned`: this thread has the node's results (it took them, or read it itself).
-    static void Discard(TNode& node, bool owned) {
-        node.Discarded.store(true, std::memory_order_relaxed);
-        if (owned || node.State.load(std::memory_order_acquire) == kDone) {
-            for (const std::shared_ptr<TNode>& child : node.Children) {
-                child->Discarded.store(true, std::memory_order_relaxed);
+private:
+    // No job runs any more: the nodes below `node` are this thread's.
+    static void LetGoOfParents(Node& node) {
+        if (node.ParentFolder && node.Prefix.size() < PATH_MAX) {
+            node.ParentFolder.reset();
+        }
+        if (node.State.Stage() == ReadStage::Read) {
+            for (const std::shared_ptr<Node>& child : node.Children) {
+                LetGoOfParents(*child);
+            }
+        }
+    }
+
+    // The walk will not enter the node: reading below it stops too. Its subfolders are
+    // known once it is read, and then only read.
+    static void Discard(Node& node) {
+        node.State.GiveUp();
+        if (node.State.Stage() == ReadStage::Read) {
+            for (const std::shared_ptr<Node>& child : node.Children) {
+                child->State.GiveUp();
             }
         }
     }
@@ -362,43 +472,46 @@ private:
     const TWalkLimits& limits_;
     const std::size_t rootLength_;
     std::uint64_t rootDevice_ = 0;
-    const int budget_;
+    std::atomic<int> budget_;
     std::atomic<int> open_{0};
     std::atomic<bool> stop_{false};
     std::mutex claimMutex_;
-    std::set<os::TFileId> claimed_;
+    FileIdSet claimed_;
+    std::vector<std::shared_ptr<Node>> stack_; // the walk's own, on its thread
 };
 
 } // namespace
 
-TFolderWalk::TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyProgress* progress)
-    : fileSystem_(fileSystem), threads_(threads), progress_(progress) {}
+TFolderWalk::TFolderWalk(os::IFileSystem& fileSystem, TWorkPool* pool, TSurveyProgress* progress)
+    : fileSystem_(fileSystem), pool_(pool), progress_(progress) {}
 
 void TFolderWalk::Walk(const std::string& prefix, const TVisit& visit) {
-    TWalkRun run(fileSystem_, progress_, heldBefore_, limits_, prefix.size());
-    auto root = std::make_shared<TNode>();
+    const bool parallel = pool_ != nullptr && pool_->Threads() > 1;
+    threadsUsed_ = parallel ? pool_->Threads() : 1;
+    WalkRun run(fileSystem_, progress_, heldBefore_, limits_, prefix.size(), threadsUsed_);
+    auto root = std::make_shared<Node>();
     root->Prefix = prefix;
-    root->State.store(kReading, std::memory_order_relaxed);
-    run.Open(*root);
-    if (root->Opened) {
-        run.SetRootDevice(root->Id.Device);
+    root->State.Begin();
+    if (!run.Open(*root)) {
+        if (os::LastOpenShortOfDescriptors()) {
+            throw std::system_error(std::make_error_code(std::errc::too_many_files_open),
+                                    "cannot open the folder " + prefix);
+        }
+        run.TellUnreadable(*root);
+        return;
     }
-    unsigned threads = threads_;
-    if (threads == 0) {
-        threads = root->Opened && root->Folder->OnRotatingDisk() ? 1 : TWorkPool::DefaultThreads();
+    run.SetRootDevice(root->Id.Device);
+    if (!parallel) {
+        run.Walk(std::move(root), nullptr, visit);
+        return;
     }
-    threadsUsed_ = threads;
-    std::optional<TWorkPool> pool;
-    if (threads > 1) {
-        pool.emplace(threads);
-    }
-    // Also when the visit throws, the jobs stop and end before the run they use goes.
-    struct TStopOnExit {
-        TWalkRun& Run;
-        ~TStopOnExit() { Run.Stop(); }
+    // Declared after the run: the jobs end before the run they use goes, also when the
+    // visit throws (the run is stopped first).
+    TWorkPool::TGroup jobs(*pool_);
+    struct StopOnExit {
+        WalkRun& Run;
+        ~StopOnExit() { Run.Stop(); }
     } stopOnExit{run};
-    run.Walk(std::move(root), pool ? &*pool : nullptr, visit);
-    if (pool) {
-        pool->Wait();
-    }
+    run.Walk(std::move(root), &jobs, visit);
+    jobs.Wait();
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class TWorkPool;
+
 // What a walk leaves out beyond what it always leaves out, and whom it tells of folders it
 // could not read. The default leaves out nothing more and tells no one.
 struct TWalkLimits {
@@ -42,19 +44,21 @@ struct TWalkedFile {
 // that carries the system attribute itself; a folder already entered (reached again by a
 // link) is not entered again.
 //
-// With more than one thread, the pool opens and reads folders ahead of the visit, while
+// On a pool of more than one thread, its jobs open and read folders ahead of the visit, while
 // the decisions that depend on the order (which place enters a folder reached twice) are
 // taken here, in the walk's order. So what is visited never depends on the thread count
 // or on timing. Subfolders are opened relative to their parent, so depth is not limited
-// by the length of a path.
+// by the length of a path. A folder that cannot be opened for want of descriptors is
+// tried again once the walk has given back what it can; it is never taken for unreadable.
 class TFolderWalk {
 public:
     // Returns false to stop the walk.
     using TVisit =
         std::function<bool(const std::string& prefix, const std::vector<TWalkedFile>& files)>;
 
-    // `threads` 0 chooses: one on a rotating disk, else TWorkPool::DefaultThreads().
-    TFolderWalk(os::IFileSystem& fileSystem, unsigned threads, TSurveyProgress* progress);
+    // `pool` nullptr, or a pool of one thread: every folder is read on the calling thread.
+    // The pool must outlive the walk; others may share it meanwhile.
+    TFolderWalk(os::IFileSystem& fileSystem, TWorkPool* pool, TSurveyProgress* progress);
 
     // For the files last accessed before `seconds` (UTC, since 1970), the folder's reader
     // also asks how their data is held (IFolder::HeldCompressed), and the visit gets the
@@ -65,6 +69,8 @@ public:
 
     // Walks the folder `prefix` (a path ending with "/"). Stops within one entry once the
     // progress is cancelled; what was visited until then is a start of the whole walk.
+    // Throws std::system_error (EMFILE) when a folder cannot be opened for want of
+    // descriptors even after the walk gave back its own.
     void Walk(const std::string& prefix, const TVisit& visit);
 
     // The thread count the last walk used.
@@ -72,7 +78,7 @@ public:
 
 private:
     os::IFileSystem& fileSystem_;
-    unsigned threads_;
+    TWorkPool* pool_;
     TSurveyProgress* progress_;
     unsigned threadsUsed_ = 0;
     std::int64_t heldBefore_ = std::numeric_limits<std::int64_t>::min();

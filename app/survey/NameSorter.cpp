@@ -51,14 +51,18 @@ void Prefetch([[maybe_unused]] const void* at) {
 
 } // namespace
 
-TNameSorter::TNameSorter(const QLocale& locale, std::size_t batch)
-    : locale_(locale), batchShift_(ShiftFor(batch)), batchSize_(std::size_t{1} << batchShift_) {
+TNameSorter::TNameSorter(const QLocale& locale, std::shared_ptr<TWorkPool> pool, std::size_t batch)
+    : pool_(std::move(pool)), locale_(locale), batchShift_(ShiftFor(batch)),
+      batchSize_(std::size_t{1} << batchShift_) {
     batch_.reserve(batchSize_);
+    if (pool_) {
+        jobs_ = std::make_unique<TWorkPool::TGroup>(*pool_);
+    }
 }
 
 TNameSorter::~TNameSorter() {
     discard_.store(true, std::memory_order_relaxed);
-    pool_.reset(); // waits for the jobs
+    jobs_.reset(); // waits for the jobs
 }
 
 void TNameSorter::Add(std::string_view name) {
@@ -71,20 +75,22 @@ void TNameSorter::Add(std::string_view name) {
     if (batch_.size() < batchSize_) {
         return;
     }
-    if (!pool_) {
-        pool_ = std::make_unique<TWorkPool>();
-    }
     TSlot& slot = slots_.emplace_back();
     slot.Names = std::move(batch_);
     batch_ = TBatch();
     batch_.reserve(batchSize_);
     const auto first = static_cast<std::uint32_t>((slots_.size() - 1) << batchShift_);
-    pool_->Spawn([this, &slot, first] { Absorb(slot, first); });
+    if (jobs_) {
+        pooled_ = true;
+        jobs_->Spawn([this, &slot, first] { Absorb(slot, first); });
+    } else {
+        Absorb(slot, first);
+    }
 }
 
 void TNameSorter::WaitJobs() {
-    if (pool_) {
-        pool_->Wait();
+    if (jobs_) {
+        jobs_->Wait();
     }
 }
 
@@ -119,7 +125,7 @@ std::vector<std::uint32_t> TNameSorter::Take() {
                 TRun().swap(runs[a]);
                 TRun().swap(runs[a + 1]);
             };
-            if (pool_ && merged.size() > 1) {
+            if (pool_ && pool_->Threads() > 1 && merged.size() > 1) {
                 pool_->Run(merged.size(), mergePair);
             } else {
                 for (std::size_t pair = 0; pair < merged.size(); ++pair) {
@@ -138,14 +144,14 @@ std::vector<std::uint32_t> TNameSorter::Take() {
             order.resize(runs[0].size());
             std::transform(runs[0].begin(), runs[0].end(), order.begin(), number);
         }
-        Reset();
 #ifdef __GLIBC__
-        if (pool_) {
+        if (pooled_ && pool_->Threads() > 1) {
             // The freed key blocks leave holes in the pool threads' heaps; give the pages
             // back, off the caller's time.
-            pool_->Spawn([] { ::malloc_trim(0); });
+            jobs_->Spawn([] { ::malloc_trim(0); });
         }
 #endif
+        Reset();
         return order;
     } catch (...) {
         WaitJobsQuietly();
@@ -170,6 +176,7 @@ void TNameSorter::Clear() {
 }
 
 void TNameSorter::Reset() {
+    pooled_ = false;
     slots_.clear();
     batch_.clear();
     pending_ = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/survey/NameCollation.h"
+#include "app/survey/WorkPool.h"
 
 #include <QLocale>
 #include <atomic>
@@ -12,14 +13,12 @@
 #include <string_view>
 #include <vector>
 
-class TWorkPool;
-
-// Names arrive one by one (UTF-8 bytes). Every full batch goes to a pool of threads,
+// Names arrive one by one (UTF-8 bytes). Every full batch goes to the survey's pool,
 // where one job makes a collation key per name and sorts the batch, so that the keys cost
 // the caller nothing while it goes on. Take() waits for the jobs, merges the sorted
 // batches, pairs of neighbours at once on the pool, and hands over the order; equal names
-// keep the order in which they were added. A sorter that never fills a batch starts no
-// thread.
+// keep the order in which they were added. Without a pool all of it is done on the
+// caller's thread.
 //
 // A key is a bare byte string after its length; the keys of a batch lie end to end in one
 // block, and a run being merged holds a name's number and the place of its key. Take()
@@ -29,7 +28,9 @@ public:
     static constexpr std::size_t kDefaultBatch = 4096;
 
     // The collation of TNameCollation for `locale`; `batch` is rounded up to a power of 2.
-    explicit TNameSorter(const QLocale& locale, std::size_t batch = kDefaultBatch);
+    // The sorter shares `pool` (may be nullptr) with the rest of the survey.
+    explicit TNameSorter(const QLocale& locale, std::shared_ptr<TWorkPool> pool = nullptr,
+                         std::size_t batch = kDefaultBatch);
     ~TNameSorter();
     TNameSorter(const TNameSorter&) = delete;
     TNameSorter& operator=(const TNameSorter&) = delete;
@@ -79,11 +80,13 @@ private:
     void WaitJobsQuietly() noexcept;
     void Reset();
 
+    const std::shared_ptr<TWorkPool> pool_; // first: outlives the jobs' group
     const QLocale locale_;
     const unsigned batchShift_;
     const std::size_t batchSize_;
     TBatch batch_; // filling, on the caller's side
     std::size_t pending_ = 0;
+    bool pooled_ = false; // a batch went to the pool since the last Take
     // One per batch; a job fills its own while the caller adds more at the end.
     std::deque<TSlot> slots_;
 
@@ -91,5 +94,5 @@ private:
     std::mutex makerMutex_;
     std::vector<std::unique_ptr<TKeyMaker>> makers_;
 
-    std::unique_ptr<TWorkPool> pool_; // last: its jobs end before what they use goes
+    std::unique_ptr<TWorkPool::TGroup> jobs_; // last: its jobs end before what they use goes
 };

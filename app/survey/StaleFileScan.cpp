@@ -21,7 +21,7 @@ void TStaleFileScan::SearchFolder(const std::string& folderText) {
     if (folderText.empty()) {
         return;
     }
-    TFolderWalk walk(fileSystem_, threads_, progress_);
+    TFolderWalk walk(fileSystem_, pool_, progress_);
     walk.ReadHeldCompressedBefore(HeldBefore());
     walk.SetLimits(limits_);
     // A folder typed with '/' on Windows keeps it; the walk adds the system's delimiter.

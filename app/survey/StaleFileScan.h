@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+class TWorkPool;
+
 // Walks a folder tree depth first: in each folder every file is tested before any
 // subfolder is entered, and subfolders are entered in enumeration order. Hidden, system
 // and volume-label folders are left out; hidden and system files are tested like any
@@ -22,7 +24,7 @@
 // a file whose information cannot be read, add nothing; a folder already entered in this
 // walk (a link leading back) is not entered again; nor is a folder that is the root of a
 // mount of the kernel's own pseudo file systems (it carries the system attribute). Named
-// pipes, sockets and device nodes are no files. Folders are read on a pool of threads;
+// pipes, sockets and device nodes are no files. Folders are read on the survey's pool;
 // the rows, their order and what is entered are the same for any thread count.
 class TStaleFileScan {
 public:
@@ -34,9 +36,9 @@ public:
     TStaleFileScan(os::IFileSystem& fileSystem, os::IClock& clock, long double days, TSink sink,
                    TSurveyProgress* progress = nullptr);
 
-    // Threads that read folders: 0 (the default) chooses one on a rotating disk and the
-    // machine's cores (at most 16) elsewhere; 1 reads every folder on the calling thread.
-    void SetThreads(unsigned threads) { threads_ = threads; }
+    // The survey's pool, whose threads read folders ahead of the walk (see TFolderWalk);
+    // none (the default) reads every folder on the calling thread. Must outlive the scan.
+    void SetPool(TWorkPool* pool) { pool_ = pool; }
     // The thread count of the last SearchFolder.
     unsigned ThreadsUsed() const { return threadsUsed_; }
     // As the constructor's `progress`: counts examined and listed files and names the
@@ -72,7 +74,7 @@ private:
     TSurveyProgress* progress_;
 
     TWalkLimits limits_;
-    unsigned threads_ = 0;
+    TWorkPool* pool_ = nullptr;
     unsigned threadsUsed_ = 0;
     os::TLocalDateTime lastNow_;
     vcl::TDayNumber lastToday_ = 0;

@@ -49,17 +49,28 @@ void TWorkPool::StartThreadIfNeeded() {
 }
 
 void TWorkPool::Spawn(std::function<void()> job, int priority) {
+    SpawnInto(own_, std::move(job), priority);
+}
+
+void TWorkPool::TGroup::Spawn(std::function<void()> job, int priority) {
+    pool_.SpawnInto(*this, std::move(job), priority);
+}
+
+void TWorkPool::SpawnInto(TGroup& group, std::function<void()> job, int priority) {
     {
         const std::lock_guard lock(mutex_);
-        queue_.push({priority, sequence_++, std::move(job)});
+        queue_.push({priority, sequence_++, std::move(job), &group});
         ++pending_;
+        ++group.pending_;
         StartThreadIfNeeded();
     }
     wake_.notify_one();
 }
 
 void TWorkPool::RunOne(std::unique_lock<std::mutex>& lock) {
-    std::function<void()> job = std::move(const_cast<TQueued&>(queue_.top()).Job);
+    TQueued& top = const_cast<TQueued&>(queue_.top());
+    std::function<void()> job = std::move(top.Job);
+    TGroup& group = *top.Group;
     queue_.pop();
     lock.unlock();
     std::exception_ptr failure;
@@ -71,8 +82,11 @@ void TWorkPool::RunOne(std::unique_lock<std::mutex>& lock) {
     // What the job holds goes before Wait can return, not after.
     job = nullptr;
     lock.lock();
-    if (failure && !failure_) {
-        failure_ = failure;
+    if (failure && !group.failure_) {
+        group.failure_ = failure;
+    }
+    if (--group.pending_ == 0) {
+        group.idle_.notify_all();
     }
     if (--pending_ == 0) {
         idle_.notify_all();
@@ -95,29 +109,30 @@ void TWorkPool::Work() {
     }
 }
 
-void TWorkPool::Rethrow() {
-    std::exception_ptr failure;
-    {
-        const std::lock_guard lock(mutex_);
-        failure = std::exchange(failure_, nullptr);
+std::exception_ptr TWorkPool::WaitFor(TGroup& group) {
+    std::unique_lock lock(mutex_);
+    while (group.pending_ > 0) {
+        if (!queue_.empty() && workers_.empty()) {
+            RunOne(lock); // no thread could be started: this one works
+        } else {
+            group.idle_.wait(lock);
+        }
     }
-    if (failure) {
+    return std::exchange(group.failure_, nullptr);
+}
+
+void TWorkPool::Wait() {
+    own_.Wait();
+}
+
+void TWorkPool::TGroup::Wait() {
+    if (const std::exception_ptr failure = pool_.WaitFor(*this)) {
         std::rethrow_exception(failure);
     }
 }
 
-void TWorkPool::Wait() {
-    {
-        std::unique_lock lock(mutex_);
-        while (pending_ > 0) {
-            if (!queue_.empty() && workers_.empty()) {
-                RunOne(lock); // no thread could be started: this one works
-            } else {
-                idle_.wait(lock);
-            }
-        }
-    }
-    Rethrow();
+TWorkPool::TGroup::~TGroup() {
+    pool_.WaitFor(*this);
 }
 
 void TWorkPool::Run(std::size_t n, const std::function<void(std::size_t)>& job,

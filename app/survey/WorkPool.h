@@ -1,5 +1,5 @@
-// A small pool of threads for the survey: the walk's folder reads, the collation keys,
-// later the compression pass's rewrites.
+// The survey's pool of threads: the walk's folder reads, the collation keys and the sort,
+// the compression pass's rewrites and the row texts. One survey context owns one.
 #pragma once
 
 #include <atomic>
@@ -14,18 +14,45 @@
 #include <vector>
 
 // At most Threads() threads run the pool's jobs, started as work comes. Jobs are
-// independent and run in any order; a job may spawn more. The first exception a job
-// throws comes back from Wait() or Run(); the other jobs still run (each is its own piece
-// of work). Where the system has no thread left to start, the jobs run on the thread that
-// waits for them. Destroying the pool waits for every job, so no thread outlives what its
-// jobs use.
+// independent and run in any order; a job may spawn more. Jobs belong to a group (the
+// pool's own unless one is given), so that users sharing the pool wait for their own jobs
+// and get their own failures: the first exception a group's job throws comes back from
+// that group's Wait() (or from Run()); the other jobs still run (each is its own piece of
+// work). Where the system has no thread left to start, the jobs run on the thread that
+// waits for them. Destroying a group waits for its jobs, destroying the pool for every
+// job, so no thread outlives what its jobs use.
 class TWorkPool {
 public:
+    // The jobs of one user of the pool. Must not outlive the pool.
+    class TGroup {
+    public:
+        explicit TGroup(TWorkPool& pool) : pool_(pool) {}
+        // Waits for the group's jobs; a failure not yet reported is dropped.
+        ~TGroup();
+        TGroup(const TGroup&) = delete;
+        TGroup& operator=(const TGroup&) = delete;
+
+        TWorkPool& Pool() const { return pool_; }
+        // As TWorkPool::Spawn, into this group.
+        void Spawn(std::function<void()> job, int priority = 0);
+        // Returns when every job of the group spawned so far has finished; rethrows the
+        // group's first failure. Not from a job of the same pool.
+        void Wait();
+
+    private:
+        friend class TWorkPool;
+        TWorkPool& pool_;
+        std::size_t pending_ = 0; // under the pool's lock
+        std::exception_ptr failure_;
+        std::condition_variable idle_;
+    };
+
     // The machine's cores, at most 16.
     static unsigned DefaultThreads();
 
     // `threads` 0 means DefaultThreads().
     explicit TWorkPool(unsigned threads = 0);
+    // Waits for every job of every group.
     ~TWorkPool();
     TWorkPool(const TWorkPool&) = delete;
     TWorkPool& operator=(const TWorkPool&) = delete;
@@ -36,7 +63,8 @@ public:
     // a higher `priority` start first, those of equal priority in the order spawned (a
     // walk gives the depth, and goes on depth first).
     void Spawn(std::function<void()> job, int priority = 0);
-    // Returns when every job spawned so far has finished; rethrows the first failure.
+    // Returns when every job spawned so far into the pool's own group has finished;
+    // rethrows that group's first failure.
     void Wait();
 
     // Runs job(0) .. job(n - 1), each once, on at most Threads() threads (the caller's
@@ -50,6 +78,7 @@ private:
         int Priority;
         std::uint64_t Sequence;
         std::function<void()> Job;
+        TGroup* Group;
     };
     struct TLater {
         bool operator()(const TQueued& a, const TQueued& b) const {
@@ -61,7 +90,9 @@ private:
     // Runs the first queued job; the lock is held on entry and on return.
     void RunOne(std::unique_lock<std::mutex>& lock);
     void StartThreadIfNeeded();
-    void Rethrow();
+    void SpawnInto(TGroup& group, std::function<void()> job, int priority);
+    // Waits for the group's jobs and takes its failure.
+    std::exception_ptr WaitFor(TGroup& group);
 
     const unsigned threads_;
     std::mutex mutex_;
@@ -73,6 +104,6 @@ private:
     unsigned waiting_ = 0;    // workers with nothing to do
     bool noThreads_ = false;  // the system refused one: the waiting thread works
     bool stop_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> workers_; // last: joined before the members above go
+    std::vector<std::thread> workers_; // joined before the members above go
+    TGroup own_{*this};                // Spawn and Wait without a group
 };

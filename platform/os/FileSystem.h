@@ -3,6 +3,8 @@
 // so that no file name is mangled on its way.
 #pragma once
 
+#include "platform/os/DiskKind.h"
+
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -14,10 +16,6 @@ namespace os {
 
 // The character between the folders of a path: '/' on Linux, '\\' on Windows.
 extern const char PathDelimiter;
-
-// How many files and folders this process may hold open at once (on Linux the soft limit
-// of descriptors, 1024 when it cannot be read).
-std::uint64_t OpenHandleLimit();
 
 // Attribute bits of a folder entry, with the values the classic platform gives them.
 inline constexpr std::uint32_t faReadOnly = 0x1;
@@ -138,8 +136,8 @@ public:
     // The system attribute: the folder is the root of a mount of one of the kernel's own
     // pseudo file systems (proc, sysfs, devtmpfs and the like).
     virtual bool System() const = 0;
-    // The folder lies on a rotating disk, where parallel reads only add seeks.
-    virtual bool OnRotatingDisk() const = 0;
+    // The kind of disk the folder lies on (see os::DiskKindOf).
+    virtual TDiskKind DiskKind() const = 0;
 };
 
 class IFileSystem {

@@ -1,6 +1,7 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
+#include "platform/os/DiskKindLinux.h"
 #include "platform/os/ExtentState.h"
 #include "platform/os/LongPath.h"
 
@@ -16,7 +17,6 @@
 #include <linux/magic.h>
 #include <memory>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -24,14 +24,6 @@
 namespace os {
 
 const char PathDelimiter = '/';
-
-std::uint64_t OpenHandleLimit() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        return limit.rlim_cur;
-    }
-    return 1024;
-}
 
 namespace {
 
@@ -132,80 +124,7 @@ bool IsSystemMount(int fd, std::uint64_t device) {
     return magic == TMPFS_MAGIC && MountOf(fd, device).Type == "devtmpfs";
 }
 
-std::string ReadLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
-
-bool DeviceRotatesAt(std::uint64_t device, int depth, int fd);
-
-// `dir` is a block device's folder under /sys/devices.
-bool BlockFolderRotates(std::string dir, int depth) {
-    if (dir.empty() || depth > 8) {
-        return false;
-    }
-    if (Exists(dir + "/partition")) {
-        dir = dir.substr(0, dir.rfind('/'));
-    }
-    const std::string backing = ReadLine(dir + "/loop/backing_file");
-    if (!backing.empty()) {
-        struct stat st {};
-        return ::stat(backing.c_str(), &st) == 0 && DeviceRotatesAt(st.st_dev, depth + 1, -1);
-    }
-    if (DIR* slaves = ::opendir((dir + "/slaves").c_str())) {
-        bool any = false;
-        bool rotates = false;
-        while (const dirent* entry = ::readdir(slaves)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            any = true;
-            rotates = rotates || BlockFolderRotates(RealPath(dir + "/slaves/" + name), depth + 1);
-        }
-        ::closedir(slaves);
-        if (any) {
-            return rotates;
-        }
-    }
-    return ReadLine(dir + "/queue/rotational") == "1";
-}
-
-bool DeviceRotatesAt(std::uint64_t device, int depth, int fd = -1) {
-    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    const std::string dir = RealPath("/sys/dev/block/" + numbers);
-    if (!dir.empty()) {
-        return BlockFolderRotates(dir, depth);
-    }
-    // No block device of that number (btrfs and overlay hand out their own): the source
-    // of the mount names the device.
-    const TMountInfo mount = MountOf(fd, device);
-    struct stat st {};
-    if (mount.Source.rfind("/dev/", 0) != 0 || ::stat(mount.Source.c_str(), &st) != 0 ||
-        !S_ISBLK(st.st_mode) || st.st_rdev == device) {
-        return false;
-    }
-    return DeviceRotatesAt(st.st_rdev, depth + 1, -1);
-}
-
 } // namespace
-
-bool FolderRotates(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && DeviceRotatesAt(st.st_dev, 0, fd);
-}
 
 bool ReadFileInformation(int folderFd, const char* name, TFileInformation& info) {
     struct statx stx {};
@@ -238,7 +157,7 @@ bool ReadHeldCompressed(int folderFd, const char* name, const TFileInformation& 
     return os::HeldCompressed(folderFd, name, info.Id, info.Compressed, info.VolumeKnown);
 }
 
-std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const std::uint64_t* parentDevice) {
+std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const TFolderVolume* parent) {
     struct statx stx {};
     if (!fd || ::statx(fd.Get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &stx) != 0) {
         return nullptr;
@@ -246,13 +165,16 @@ std::unique_ptr<TLocalFolder> TLocalFolder::Make(TUniqueFd fd, const std::uint64
     const TFileId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
     // The kernel says where a mount starts; without that word, a new device below the
     // parent does.
-    bool mountRoot = parentDevice != nullptr && *parentDevice != id.Device;
+    bool mountRoot = parent != nullptr && parent->Device != id.Device;
     if ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
         mountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
     const bool system = mountRoot && IsSystemMount(fd.Get(), id.Device);
-    // Whether its files' extents tell how they are held, asked once per folder.
-    const TFolderVolume volume{id.Device, OnBtrfs(fd.Get())};
+    // Whether its files' extents tell how they are held: asked where a device starts, and
+    // inherited below it, so a walk asks once per device, not once per folder.
+    const TFolderVolume volume = parent != nullptr && parent->Device == id.Device
+                                     ? *parent
+                                     : TFolderVolume{id.Device, OnBtrfs(fd.Get())};
     return std::unique_ptr<TLocalFolder>(new TLocalFolder(std::move(fd), id, system, volume));
 }
 
@@ -261,8 +183,8 @@ std::unique_ptr<TLocalFolder> TLocalFolder::Open(const std::string& path) {
 }
 
 std::unique_ptr<TLocalFolder> TLocalFolder::OpenAt(int parentFd, const char* name,
-                                                   std::uint64_t parentDevice) {
-    return Make(TUniqueFd(::openat(parentFd, name, kOpenFlags)), &parentDevice);
+                                                   const TFolderVolume& parent) {
+    return Make(TUniqueFd(::openat(parentFd, name, kOpenFlags)), &parent);
 }
 
 std::unique_ptr<IFolder> TLocalFolder::OpenFolder(std::string_view name) {
@@ -273,11 +195,11 @@ std::unique_ptr<IFolder> TLocalFolder::OpenFolder(std::string_view name) {
     char terminated[NAME_MAX + 1];
     std::memcpy(terminated, name.data(), name.size());
     terminated[name.size()] = '\0';
-    return OpenAt(fd_.Get(), terminated, id_.Device);
+    return OpenAt(fd_.Get(), terminated, volume_);
 }
 
-bool TLocalFolder::OnRotatingDisk() const {
-    return FolderRotates(fd_.Get());
+TDiskKind TLocalFolder::DiskKind() const {
+    return DiskKindOfFolder(fd_.Get());
 }
 
 bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {

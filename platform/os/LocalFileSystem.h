@@ -30,7 +30,7 @@ public:
     static std::unique_ptr<TLocalFolder> Open(const std::string& path);
     // The folder `name` relative to the open folder `parentFd`, or nullptr as above.
     static std::unique_ptr<TLocalFolder> OpenAt(int parentFd, const char* name,
-                                                std::uint64_t parentDevice);
+                                                const TFolderVolume& parent);
 
     TFileId Id() const override { return id_; }
     bool ReadEntries(TFolderEntries& entries, TEntryDetail detail) override;
@@ -38,10 +38,10 @@ public:
     std::unique_ptr<IFolder> OpenFolder(std::string_view name) override;
     bool HeldCompressed(std::string_view name, const TFileInformation& info) override;
     bool System() const override { return system_; }
-    bool OnRotatingDisk() const override;
+    TDiskKind DiskKind() const override;
 
 private:
-    static std::unique_ptr<TLocalFolder> Make(TUniqueFd fd, const std::uint64_t* parentDevice);
+    static std::unique_ptr<TLocalFolder> Make(TUniqueFd fd, const TFolderVolume* parent);
     TLocalFolder(TUniqueFd fd, TFileId id, bool system, TFolderVolume volume)
         : fd_(std::move(fd)), id_(id), system_(system), volume_(volume) {}
 
@@ -52,12 +52,6 @@ private:
     bool read_ = false;
     std::string name_; // NUL-terminated copy of a name for the system calls
 };
-
-// Whether the block device behind the file system of the open folder `fd` rotates:
-// a partition answers for its disk, a loop device for the disk of its backing file, a
-// mapped or RAID device for its parts (any rotating part counts). A file system with no
-// block device (tmpfs, a network share) does not rotate.
-bool FolderRotates(int fd);
 
 class TLocalFileSystem final : public IFileSystem {
 public:

@@ -472,6 +472,7 @@ TEST_F(MainWindowTest, ASearchShowsProgressAndEscapeStopsItWithTheRowsSoFar) {
     EXPECT_EQ(HintPanel(), "Search done: 60 files listed of 60 examined.");
 
     test::TSlowFileSystem& slow = SlowDown(60ms, 0ms);
+    form_->SetThreads(1); // folder by folder, so the rows kept are those of the folders opened
     int searches = 0;
     form_->btnSearch->OnClick = [&](TObject* Sender) {
         ++searches;
@@ -582,6 +583,7 @@ TEST_F(MainWindowTest, TheFolderBeingReadIsFittedToTheHintPanel) {
     }
     form_->eSearch->SetText(Text(tree.Root()));
     SlowDown(60ms, 0ms);
+    form_->SetThreads(1); // folder by folder: the walk lasts past the first look
     for (const int width : {432, 1200}) {
         SCOPED_TRACE(width);
         form_->SetWidth(width);

@@ -135,6 +135,46 @@ class Formats(unittest.TestCase):
                              listed, days)
 
 
+class Descriptors(unittest.TestCase):
+    """Run as `ulimit -n 16` would (soft and hard limit 16): every folder is still read."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tree = Tree()
+        for top in range(12):
+            for sub in range(10):
+                for n in range(20):
+                    cls.tree.file(f"t{top}/s{sub}/f{n}")
+        # Deeper than the limit, a second folder beside each step: the walk holds the
+        # folders above while their other subfolders wait.
+        deep = ""
+        for level in range(24):
+            deep += f"d{level}/"
+            cls.tree.file(f"{deep}side/f")
+            cls.tree.file(f"{deep}f")
+        cls.expected = 12 * 10 * 20 + 2 * 24
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tree.close()
+
+    def test_sixteen_descriptors_list_every_file_on_any_thread_count(self):
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+
+        status, whole, _ = run("list", "-f", "tsv", "--threads", "1", self.tree.path())
+        self.assertEqual((status, whole.count(b"\n")), (0, self.expected))
+        for threads in ("1", "2", "4", "16", "64"):
+            with self.subTest(threads=threads):
+                done = subprocess.run(
+                    [CLI, "list", "-f", "tsv", "--threads", threads, self.tree.path()],
+                    env=ENV, capture_output=True, timeout=120, preexec_fn=limit)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout, whole, done.stderr)
+
+
 class Volumes(unittest.TestCase):
     """Real btrfs and ext4 volumes: a file btrfs keeps compressed says so."""
 

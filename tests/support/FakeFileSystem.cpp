@@ -38,7 +38,7 @@ public:
     }
 
     bool System() const override { return fs_.system_.count(path_) != 0; }
-    bool OnRotatingDisk() const override { return fs_.rotating_; }
+    os::TDiskKind DiskKind() const override { return fs_.diskKind_; }
 
 private:
     TFakeFileSystem& fs_;

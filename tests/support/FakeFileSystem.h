@@ -35,7 +35,7 @@ public:
     void RefuseCompression(const std::string& path) { refused_.insert(path); }
     // Every folder read takes this long, so that a walk lasts.
     void DelayReads(std::chrono::milliseconds delay) { delay_ = delay; }
-    void SetRotating(bool rotating) { rotating_ = rotating; }
+    void SetDiskKind(os::TDiskKind kind) { diskKind_ = kind; }
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
@@ -59,7 +59,7 @@ private:
     std::set<std::string> system_;
     std::set<std::string> refused_;
     std::chrono::milliseconds delay_{0};
-    bool rotating_ = false;
+    os::TDiskKind diskKind_ = os::TDiskKind::Solid;
     std::uint64_t nextInode_ = 1000;
 };
 

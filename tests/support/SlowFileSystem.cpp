@@ -26,7 +26,7 @@ public:
         return folder_->HeldCompressed(name, info);
     }
     bool System() const override { return folder_->System(); }
-    bool OnRotatingDisk() const override { return folder_->OnRotatingDisk(); }
+    os::TDiskKind DiskKind() const override { return folder_->DiskKind(); }
 
 private:
     TSlowFileSystem& fs_;

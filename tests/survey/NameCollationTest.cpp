@@ -149,7 +149,7 @@ TEST(NameCollation, ListOrderIsQCollatorsWithTiesInTheOrderAdded) {
                 << "at " << i << ": " << names[expected[i]];
         }
         // Small batches, so the worker's merges of keys decide the order as well.
-        TNameSorter sorter(locale, 7);
+        TNameSorter sorter(locale, nullptr, 7);
         for (const std::string& name : names) {
             sorter.Add(name);
         }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -61,7 +62,7 @@ TEST(NameSorter, OrdersAcrossManyBatchesWithTiesInTheOrderAdded) {
     const std::vector<std::string> names = RandomNames(5000, 7);
     for (const std::size_t batch : {1u, 3u, 64u, 4096u, 10000u}) {
         SCOPED_TRACE(batch);
-        TNameSorter sorter(kUs, batch);
+        TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), batch);
         for (std::uint32_t i = 0; i < names.size(); ++i) {
             sorter.Add(names[i]);
         }
@@ -74,7 +75,7 @@ TEST(NameSorter, OrdersAcrossManyBatchesWithTiesInTheOrderAdded) {
 
 TEST(NameSorter, TakesAndClearsInTurn) {
     const std::vector<std::string> names = RandomNames(3000, 11);
-    TNameSorter sorter(kUs, 50);
+    TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), 50);
     for (std::uint32_t i = 0; i < 1000; ++i) {
         sorter.Add(names[i]);
     }
@@ -112,7 +113,7 @@ TEST(NameSorter, StopsCleanlyWithWorkLeft) {
     const int before = TaskCount();
     const int started = test::ThreadsStarted();
     {
-        TNameSorter sorter(kUs, 10);
+        TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), 10);
         for (std::uint32_t i = 0; i < names.size(); ++i) {
             sorter.Add(names[i]);
         }
@@ -128,7 +129,7 @@ TEST(NameSorter, StopsCleanlyWithWorkLeft) {
 TEST(NameSorter, FewerNamesThanABatchStartNoThread) {
     const std::vector<std::string> names = RandomNames(63, 17);
     const int started = test::ThreadsStarted();
-    TNameSorter sorter(kUs, 64);
+    TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), 64);
     for (const std::string& name : names) {
         sorter.Add(name);
     }
@@ -139,7 +140,7 @@ TEST(NameSorter, FewerNamesThanABatchStartNoThread) {
 TEST(NameSorter, WithoutAThreadTheCallerSorts) {
     const std::vector<std::string> names = RandomNames(2000, 19);
     const test::TRefusedThreads refused;
-    TNameSorter sorter(kUs, 16);
+    TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), 16);
     for (std::uint32_t i = 0; i < 1000; ++i) {
         sorter.Add(names[i]);
     }
@@ -162,7 +163,7 @@ TEST(NameSorter, AFailureOnItsThreadComesOutOfTakeOnce) {
     // Each name's key is some 128 KiB, so a batch's keys outgrow 1 MiB on the thread.
     const std::vector<std::string> big(16, std::string(128 * 1024, 'a'));
     const std::vector<std::string> names = RandomNames(100, 23);
-    TNameSorter sorter(kUs, 16);
+    TNameSorter sorter(kUs, std::make_shared<TWorkPool>(), 16);
     {
         const test::TFailingAllocations failing(1024 * 1024);
         for (const std::string& name : big) {

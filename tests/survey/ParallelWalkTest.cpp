@@ -2,7 +2,9 @@
 // built to tell them apart: equal names, links into the tree and back, deep trees.
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/SurveyContext.h"
 #include "app/survey/WorkPool.h"
+#include "platform/os/DiskKindLinux.h"
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/BtrfsVolume.h"
 #include "tests/support/FakeClock.h"
@@ -66,7 +68,8 @@ TScanResult Scan(os::IFileSystem& fs, const std::string& folder, unsigned thread
         result.Rows.push_back({std::string(f.Path), std::string(f.Name), f.LastAccessDay, f.Size});
         list.Append(f);
     });
-    scan.SetThreads(threads);
+    TWorkPool pool(std::max(threads, 1u));
+    scan.SetPool(&pool);
     scan.SetProgress(progress);
     scan.SearchFolder(folder);
     result.Threads = scan.ThreadsUsed();
@@ -293,7 +296,8 @@ TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {
                 progress.Cancel();
             }
         });
-        scan.SetThreads(threads);
+        TWorkPool pool(threads);
+        scan.SetPool(&pool);
         scan.SetProgress(&progress);
         scan.SearchFolder(tree.Root());
         ASSERT_EQ(rows.size(), 40u);
@@ -413,7 +417,8 @@ TEST(ParallelWalk, MountsOfTheKernelsPseudoFileSystemsAreSystemFolders) {
         TStaleFileScan scan(fs, clock, -1, [&](const TFileFacts& f) {
             rows.push_back(std::string(f.Path) + std::string(f.Name));
         });
-        scan.SetThreads(threads);
+        TWorkPool pool(threads);
+        scan.SetPool(&pool);
         scan.SearchFolder(tree.Root());
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows,
@@ -432,26 +437,76 @@ TEST(ParallelWalk, MountsOfTheKernelsPseudoFileSystemsAreSystemFolders) {
     }
 }
 
-TEST(ParallelWalk, OneThreadOnARotatingDiskAndTheCoresElsewhere) {
+TEST(ParallelWalk, TheThreadRuleFitsTheDisk) {
     test::TFakeFileSystem fs;
     fs.AddFolder("r/", {});
-    for (const bool rotating : {true, false}) {
-        fs.SetRotating(rotating);
-        EXPECT_EQ(Scan(fs, "r", 0).Threads, rotating ? 1u : TWorkPool::DefaultThreads());
-        EXPECT_EQ(Scan(fs, "r", 5).Threads, 5u);
+    fs.AddFolder("s/", {});
+    const unsigned all = TWorkPool::DefaultThreads();
+    const struct {
+        os::TDiskKind Kind;
+        unsigned Threads;
+    } rules[] = {{os::TDiskKind::Rotating, TSurveyContext::kRotatingThreads},
+                 {os::TDiskKind::Virtual, all},
+                 {os::TDiskKind::Solid, all},
+                 {os::TDiskKind::NoDisk, all}};
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(os::DiskKindName(rule.Kind));
+        fs.SetDiskKind(rule.Kind);
+        const TSurveyContext context(fs, {"r/", "s/"});
+        EXPECT_EQ(context.Threads(), rule.Threads);
+        EXPECT_EQ(context.DiskKind(), rule.Kind);
+        EXPECT_EQ(TSurveyContext(fs, {"r/"}, 5).Threads(), 5u);
     }
-    // A loop device answers for the disk of its backing file, tmpfs for none.
-    const std::string btrfs = test::BtrfsDir();
+    EXPECT_EQ(os::SlowerDisk(os::TDiskKind::Virtual, os::TDiskKind::Rotating),
+              os::TDiskKind::Rotating);
+
+    // What the kernel's block device folders tell.
+    const struct {
+        const char* Path;
+        const char* Rotational;
+        const char* Vendor;
+        const char* Model;
+        os::TDiskKind Kind;
+    } disks[] = {
+        {"/sys/devices/pci0000:00/0000:00:02.0/virtio1/block/vda", "1", "", "",
+         os::TDiskKind::Virtual},
+        {"/sys/devices/pci0000:00/0000:00:05.0/virtio2/host0/target0:0:0/0:0:0:0/block/sda", "1",
+         "QEMU", "QEMU HARDDISK", os::TDiskKind::Virtual},
+        {"/sys/devices/pci0000:00/0000:00:10.0/host2/target2:0:0/2:0:0:0/block/sda", "1", "VMware",
+         "Virtual disk", os::TDiskKind::Virtual},
+        {"/sys/devices/pci0000:00/0000:00:0d.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "1",
+         "ATA", "VBOX HARDDISK", os::TDiskKind::Virtual},
+        {"/sys/devices/vbd-51712/block/xvda", "1", "", "", os::TDiskKind::Virtual},
+        {"/sys/devices/LNXSYSTM:00/LNXSYBUS:00/ACPI0004:00/VMBUS:00/f8b3781b/host0/target0:0:0/"
+         "0:0:0:0/block/sda",
+         "1", "Msft", "Virtual Disk", os::TDiskKind::Virtual},
+        {"/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "1",
+         "ATA", "ST2000DM008-2FR1", os::TDiskKind::Rotating},
+        {"/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "0",
+         "ATA", "Samsung SSD 870", os::TDiskKind::Solid},
+        {"/sys/devices/pci0000:00/0000:00:1d.0/nvme/nvme0/nvme0n1", "0", "", "",
+         os::TDiskKind::Solid},
+    };
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.Path);
+        EXPECT_EQ(os::KindFromBlockFacts(disk.Path, disk.Rotational, disk.Vendor, disk.Model),
+                  disk.Kind);
+    }
+
+    // A loop device answers for the disk of its backing file, a btrfs volume for its
+    // devices, tmpfs for none.
     test::TTmpfsMount tmpfs;
     if (tmpfs.Mounted()) {
-        EXPECT_FALSE(os::TLocalFolder::Open(tmpfs.Dir())->OnRotatingDisk());
+        EXPECT_EQ(os::TLocalFolder::Open(tmpfs.Dir())->DiskKind(), os::TDiskKind::NoDisk);
     }
+    const std::string btrfs = test::BtrfsDir();
     if (btrfs.empty()) {
         GTEST_SKIP() << "no btrfs loop volume (DORMAVIK_BTRFS_DIR unset)";
     }
     const std::string image = btrfs.substr(0, btrfs.rfind('/'));
-    EXPECT_EQ(os::TLocalFolder::Open(btrfs)->OnRotatingDisk(),
-              os::TLocalFolder::Open(image)->OnRotatingDisk());
+    const os::TDiskKind imageKind = os::DiskKindOf(image);
+    EXPECT_EQ(os::TLocalFolder::Open(btrfs)->DiskKind(), imageKind);
+    EXPECT_EQ(os::DiskKindOf(btrfs), imageKind);
 }
 
 } // namespace

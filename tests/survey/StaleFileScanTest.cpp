@@ -3,6 +3,7 @@
 #include "app/survey/StaleFileScan.h"
 
 #include "app/survey/FileList.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
@@ -83,7 +84,8 @@ TEST(StaleFileScan, FilesOfAFolderBeforeItsSubfoldersInEnumerationOrder) {
         fs.OpenedFolders.clear();
         TScanFixture fixture(fs);
         TStaleFileScan scan = fixture.Scan(120);
-        scan.SetThreads(threads);
+        TWorkPool pool(threads);
+        scan.SetPool(&pool);
         scan.SearchFolder("r");
         EXPECT_EQ(fixture.FullPaths(), (std::vector<std::string>{"r/z.txt", "r/a.txt", "r/one/b",
                                                                  "r/one/deep/c", "r/two/d"}));

@@ -1,6 +1,7 @@
 // What a walk leaves out on request (links, other devices, small files, excluded paths), and
 // the folders it tells of because it could not read them; for one thread and for many.
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeFileSystem.h"
@@ -45,7 +46,8 @@ TWalked Walk(os::IFileSystem& fs, const std::string& folder, TWalkLimits limits,
     TStaleFileScan scan(fs, clock, 120, [&walked](const TFileFacts& f) {
         walked.Files.push_back(std::string(f.Path).append(f.Name));
     });
-    scan.SetThreads(threads);
+    TWorkPool pool(std::max(threads, 1u));
+    scan.SetPool(&pool);
     scan.SetLimits(std::move(limits));
     scan.SearchFolder(folder);
     return walked;

@@ -94,6 +94,7 @@ TEST_F(FormMainBusyTest, ProgressShowsAndEscapeStopsTheSearchWithTheRowsSoFar) {
     auto slowFs = std::make_unique<test::TSlowFileSystem>(100ms, 0ms);
     test::TSlowFileSystem& slow = *slowFs;
     form_->SetFileSystem(std::move(slowFs));
+    form_->SetThreads(1); // folder by folder: the whole walk lasts
 
     // Driven by what the window shows, not by the clock: the progress once a few folders
     // are read (and a second click on Search), the progress again once it has changed on the

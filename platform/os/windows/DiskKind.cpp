@@ -38,4 +38,12 @@ bool VolumeHasSeekPenalty(const std::wstring& path) {
     return penalty.IncursSeekPenalty != FALSE;
 }
 
+TDiskKind DiskKindOfVolume(const std::wstring& path) {
+    return VolumeHasSeekPenalty(path) ? TDiskKind::Rotating : TDiskKind::Solid;
+}
+
+TDiskKind DiskKindOf(const std::string& path) {
+    return DiskKindOfVolume(LongPath(path));
+}
+
 } // namespace os

@@ -10,12 +10,6 @@ namespace os {
 
 const char PathDelimiter = '\\';
 
-// Handles are bounded by memory only (millions per process); the walk takes a quarter of
-// this, its own cap.
-std::uint64_t OpenHandleLimit() {
-    return 16384;
-}
-
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -116,7 +110,7 @@ public:
     // No pseudo file systems are mounted into a Windows folder tree.
     bool System() const override { return false; }
 
-    bool OnRotatingDisk() const override { return VolumeHasSeekPenalty(path_); }
+    TDiskKind DiskKind() const override { return DiskKindOfVolume(path_); }
 
 private:
     WinFolder(std::wstring path, TUniqueHandle handle, TFileId id)
