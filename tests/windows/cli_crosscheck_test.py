@@ -2,7 +2,8 @@
 Wine's Z: drive, which is this machine's root): the same names, dates, sizes and order,
 the folders compared after mapping "Z:" and backslashes to the Linux form. Both run in
 en_GB, whose short date and thousands separator the C library and Wine agree on (in de_DE
-Wine's own tables say "d.M.yyyy" where the C library and Windows say "dd.MM.yyyy")."""
+Wine's own tables say "d.M.yyyy" where the C library and Windows say "dd.MM.yyyy"); it is
+the locale scripts/with-wine gives the whole Wine session."""
 
 import calendar
 import os

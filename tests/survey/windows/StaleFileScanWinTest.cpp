@@ -2,6 +2,7 @@
 // rules on real attribute bits, backslash folders, the same rows for any thread count, and
 // access times that the survey itself leaves as they were.
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/WorkPool.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/os/windows/WinPath.h"
 #include "tests/support/FakeClock.h"
@@ -22,11 +23,15 @@ std::vector<Listed> Scan(const std::string& folder, unsigned threads) {
     os::TLocalFileSystem fs;
     test::TFakeClock clock(os::TLocalDateTime{2024, 5, 20, 12, 0, 0, 0});
     std::vector<Listed> listed;
+    // Outlives the scan; one thread means none, as in the window program.
+    const auto pool = threads > 1 ? std::make_unique<TWorkPool>(threads) : nullptr;
     TStaleFileScan scan(fs, clock, 120, [&listed](const TFileFacts& f) {
         EXPECT_EQ(f.Path.back(), '\\') << f.Path;
         listed.push_back({std::string(f.Path) + std::string(f.Name), f.LastAccessDay, f.Size});
     });
-    scan.SetThreads(threads);
+    if (pool) {
+        scan.SetPool(pool.get());
+    }
     scan.SearchFolder(folder);
     return listed;
 }
