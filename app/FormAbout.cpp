@@ -5,6 +5,7 @@
 #include "controls/TZelWebLinkSrc.h"
 #include "platform/os/MemoryStatus.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"

@@ -5,6 +5,7 @@
 #include "app/StatusLine.h"
 #include "app/core/TextRules.h"
 #include "app/survey/CompressionPass.h"
+#include "app/survey/CompressionRecord.h"
 #include "app/survey/FileList.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyContext.h"
@@ -12,6 +13,7 @@
 #include "controls/BrowseFolder.h"
 #include "controls/TZelStatusBarSrc.h"
 #include "platform/os/Clock.h"
+#include "platform/os/LocalCompressionTarget.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/BusyState.h"
@@ -67,35 +69,12 @@ std::string PathBytes(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The pass's requests: checks, extents and volumes from the machine, each rewrite through
-// the window's CompressFile, so that the file system the window was given sees them.
-class FormCompressionTarget final : public ICompressionTarget {
-public:
-    explicit FormCompressionTarget(TfrmMain& form) : form_(form) {}
-    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
-        return local_.Check(path, scanned);
-    }
-    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
-        return form_.CompressFile(path, scanned);
-    }
-    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
-        return local_.HeldCompressed(path, scanned);
-    }
-    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
-        return local_.VolumeSpace(path, space);
-    }
-    bool Sync(const std::string& mountPoint) override { return local_.Sync(mountPoint); }
-
-private:
-    TfrmMain& form_;
-    TLocalCompressionTarget local_;
-};
-
 } // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner)
     : TZelForm(AOwner), fileSystem_(std::make_unique<os::TLocalFileSystem>()),
-      clock_(std::make_unique<os::TLocalClock>()) {}
+      clock_(std::make_unique<os::TLocalClock>()),
+      compressionTarget_(std::make_unique<os::TLocalCompressionTarget>()) {}
 
 TWorkPool& TfrmMain::SurveyPool() {
     // Rows that came without a search (a file dropped on the list) get the rule for no disk.
@@ -282,9 +261,11 @@ void TfrmMain::SearchFolder(const QString& folderText) {
         announcer.Progress(lead.chopped(2));
     };
     TFileList& list = *found;
-    TStaleFileScan scan(
-        *fileSystem_, *clock_, NumberFromText(eDays->Text()),
-        [&list](const TFileFacts& facts) { list.Append(facts); }, &progress);
+    const TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
+    TStaleFileScan scan(*fileSystem_, *clock_, NumberFromText(eDays->Text()),
+                        ShowingDeclined([&list](const TFileFacts& facts) { list.Append(facts); },
+                                        record, *compressionTarget_),
+                        &progress);
     scan.SetPool(&survey_->Pool());
     // The hint panel says what this run did, until the hint next changes; an error of
     // the walk leaves no progress text behind either.
@@ -348,8 +329,18 @@ void TfrmMain::SetClock(std::unique_ptr<os::IClock> clock) {
     clock_ = std::move(clock);
 }
 
+void TfrmMain::SetCompressionTarget(std::unique_ptr<os::ICompressionTarget> target) {
+    compressionTarget_ = std::move(target);
+}
+
 os::TCompressResult TfrmMain::CompressFile(const std::string& path, const os::TFileId* scanned) {
-    return fileSystem_->CompressFile(path, scanned);
+    os::TFileStamp stamp;
+    const os::TCompressResult checked =
+        compressionTarget_->Check(path, scanned, os::TRewriteKind::rkCompress, stamp);
+    if (!checked.Ok()) {
+        return checked;
+    }
+    return compressionTarget_->Rewrite(path, scanned, os::TRewriteKind::rkCompress, {});
 }
 
 void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
@@ -370,15 +361,16 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
         ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(name)), false);
         announcer.Progress(lead.chopped(2));
     };
-    // Each row not marked compressed is checked, then rewritten through CompressFile, in
-    // list order. The boxes wait until the pass has ended.
+    // Each row not marked compressed is checked, then rewritten through the window's
+    // compression target, in list order. The boxes wait until the pass has ended.
     TCompressionOutcome outcome;
     busy.Run([&] {
-        FormCompressionTarget target(*this);
+        TCompressionRecord record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
         TCompressionOptions options;
         options.Progress = &progress;
         options.ParallelFor = OnPool(SurveyPool());
-        outcome = CompressRows(rows, target, options);
+        options.Record = &record;
+        outcome = CompressRows(rows, *compressionTarget_, options);
     });
     const bool stopped = outcome.Report.Cancelled;
     const QString said =

@@ -5,6 +5,7 @@
 
 #include "app/survey/MountNotices.h"
 #include "forms/TZelFormSrc.h"
+#include "platform/os/CompressionTarget.h"
 #include "platform/os/FileSystem.h"
 
 #include <QString>
@@ -84,16 +85,19 @@ public:
     // files inside the survey (it reads their facts with the folder); this is the same test
     // for a file named alone, which is how it is checked on the window.
     void ExamineFile(const std::string& path);
-    // Asks the file system to keep the file compressed: ok when it has, else why not.
-    // `scanned`, when given, is the file the scan saw, which the path must still name.
+    // Asks the file system to keep the file compressed (the pass's check, then its rewrite,
+    // through the compression target): ok when it has, else why not. `scanned`, when given,
+    // is the file the scan saw, which the path must still name.
     os::TCompressResult CompressFile(const std::string& path, const os::TFileId* scanned = nullptr);
     // Removes every row of FileListView.
     void ClearFileList();
 
-    // Where the survey reads files and "today", and sends its compression requests: the
-    // local file system and the machine's local clock until replaced.
+    // Where the survey reads files and "today", and where the pass sends every step of its
+    // requests: the local file system, the machine's local clock and the local file
+    // systems' compression until replaced.
     void SetFileSystem(std::unique_ptr<os::IFileSystem> fileSystem);
     void SetClock(std::unique_ptr<os::IClock> clock);
+    void SetCompressionTarget(std::unique_ptr<os::ICompressionTarget> target);
     // The threads of a search and its pass: 0 (the default) by the thread rule for the
     // folder's disk; tests that follow the walk folder by folder ask for one.
     void SetThreads(unsigned threads) { threads_ = threads; }
@@ -118,6 +122,7 @@ private:
 
     std::unique_ptr<os::IFileSystem> fileSystem_;
     std::unique_ptr<os::IClock> clock_;
+    std::unique_ptr<os::ICompressionTarget> compressionTarget_;
     // The last search's pool, which its rows' pass uses too.
     std::unique_ptr<TSurveyContext> survey_;
     TMountNotices mountNotices_;

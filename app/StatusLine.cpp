@@ -31,6 +31,10 @@ QString SearchProgressLead(std::uint64_t examined, std::uint64_t listed) {
 }
 
 QString PassProgressLead(std::uint64_t at, std::uint64_t total) {
+    // Every file is checked before the first is rewritten; the count is known only then.
+    if (total == 0) {
+        return QStringLiteral("Checking: ");
+    }
     return QStringLiteral("Compressing ") + CountText(at) + QStringLiteral(" of ") +
            CountText(total) + QStringLiteral(": ");
 }
@@ -57,7 +61,7 @@ QString PassOutcomeText(const TCompressionOutcome& outcome, std::uint64_t finish
     }
     if (outcome.Failure) {
         return QStringLiteral("Compression stopped at a file it could not compress: ") +
-               Files(report.CompressedFiles) + QStringLiteral(" compressed before it.");
+               Files(report.BeforeFailureFiles) + QStringLiteral(" compressed before it.");
     }
     if (!outcome.AskedAnything()) {
         return rows == 0 ? QStringLiteral("Nothing to compress: the list is empty.")

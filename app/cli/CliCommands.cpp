@@ -5,10 +5,12 @@
 #include "app/cli/TerminalProgress.h"
 #include "app/cli/TerminalText.h"
 #include "app/survey/CompressionPass.h"
+#include "app/survey/CompressionRecord.h"
 #include "app/survey/FileList.h"
 #include "app/survey/MountNotices.h"
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyContext.h"
+#include "platform/os/LocalCompressionTarget.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -44,6 +46,10 @@ struct TRun {
     TMountNotices ToldMounts;
     bool Unreadable = false; // a folder, given or below one, could not be read
     bool Missing = false;    // a file named by --from could not be examined
+    // What earlier passes learned, for the Compressed column and the pass; the machine's
+    // file systems as the pass's target.
+    TCompressionRecord Record = TCompressionRecord::Load(TCompressionRecord::DefaultFile());
+    os::TLocalCompressionTarget Target{};
 };
 
 // Once per mount and run: on a mount that does not record reads, "not accessed" means
@@ -53,7 +59,7 @@ void TellOfAccessTimes(const std::string& folder, TMountNotices& notices, std::F
     if (!mountPoint) {
         return;
     }
-    Complain(err, "the file system mounted at " + *mountPoint +
+    Complain(err, "the file system mounted at " + QuoteForTerminal(*mountPoint) +
                       " is mounted noatime and does not record when files are read: the "
                       "last access shown is the last write (relatime, the default, records "
                       "reads)");
@@ -101,7 +107,9 @@ void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& s
     std::vector<std::string> unreadable;
     {
         const TTerminalProgress line(run.Progress, ::fileno(run.Err), &TTerminalProgress::ScanLine);
-        TStaleFileScan scan(run.FileSystem, run.Clock, run.Options.Days, sink, &run.Progress);
+        // The Compressed column as the window shows it.
+        TStaleFileScan scan(run.FileSystem, run.Clock, run.Options.Days,
+                            ShowingDeclined(sink, run.Record, run.Target), &run.Progress);
         scan.SetPool(&run.Context.Pool());
         scan.SetLimits(Limits(run.Options, run.Globs, unreadable));
         scan.SearchFolder(folder);
@@ -309,37 +317,13 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
         return kExitInterrupted;
     }
 
+    // The window's pass, on the survey's pool; a dry run makes its checks only.
     TBufferedOutput output(out);
-    if (options.DryRun) {
-        std::uint64_t files = 0;
-        std::uint64_t bytes = 0;
-        for (const auto& list : lists) {
-            for (int i = 0, n = list->RowCount(); i < n; ++i) {
-                const TFileRow& row = list->Row(i);
-                if (!RowNeedsCompression(row)) {
-                    continue;
-                }
-                output.Raw(QuoteForTerminal(row.FullPath()));
-                output.Raw("\n");
-                ++files;
-                bytes += row.SizeInBytes();
-            }
-        }
-        const QString total =
-            QStringLiteral("%1 %2 (%3) would be compressed.")
-                .arg(vcl::FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(files)),
-                     files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
-                     FormatByteSize(bytes));
-        output.Raw(total.toLocal8Bit().toStdString());
-        output.Raw("\n");
-        return output.Flush() ? kExitDone : kExitRefused;
-    }
-
-    // The window's pass, on the survey's pool.
-    TLocalCompressionTarget target;
     TCompressionOptions passOptions;
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
+    passOptions.DryRun = options.DryRun;
+    passOptions.Record = &run.Record;
     if (run.Context.Threads() > 1) {
         passOptions.ParallelFor = OnPool(run.Context.Pool());
     }
@@ -351,24 +335,26 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
         TCompressionOutcome outcome;
         {
             const TTerminalProgress line(progress, ::fileno(err), &TTerminalProgress::CompressLine);
-            outcome = CompressRows(*list, target, passOptions);
+            outcome = CompressRows(*list, run.Target, passOptions);
         }
-        std::vector<TCompressionFailure> refusals = std::move(outcome.Refusals);
-        if (refusals.empty() && outcome.Failure) {
-            refusals.push_back(*outcome.Failure);
+        // A dry run lists what it would rewrite, one path a line.
+        for (const std::string& path : outcome.Planned) {
+            output.Raw(QuoteForTerminal(path));
+            output.Raw("\n");
         }
-        // Each as the window's warning on a line of its own, then its reason.
-        for (const TCompressionFailure& failure : refusals) {
+        // Each refusal as the window's warning on a line of its own, then its reason.
+        for (const TCompressionFailure& failure : outcome.Refusals) {
             TBufferedOutput warning(err);
             warning.Raw(QuoteForTerminal(failure.FullPath));
-            warning.Raw(TCompressionFailure::kSuffix);
+            warning.Raw(failure.Suffix());
             warning.Raw("\n");
             warning.Raw(failure.ReasonText().toLocal8Bit().toStdString());
             warning.Raw("\n");
         }
-        refused = refused || !refusals.empty();
+        refused = refused || !outcome.Refusals.empty();
         // The information box's report, also after a refusal: what was done before it.
-        output.Raw(outcome.Report.Text().toLocal8Bit().toStdString());
+        // It names the volumes' mount points.
+        output.Raw(QuoteForTerminal(outcome.Report.Text().toLocal8Bit().toStdString()));
         output.Raw("\n");
         if (!output.Flush()) {
             Complain(err, std::string("writing the report: ") + std::strerror(errno));
@@ -377,7 +363,7 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
         if (progress.Cancelled()) {
             return kExitInterrupted;
         }
-        if (refused && !options.KeepGoing) {
+        if (refused && !options.KeepGoing && !options.DryRun) {
             break;
         }
     }

@@ -191,7 +191,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
     const QCommandLineOption threads(
         {QStringLiteral("t"), QStringLiteral("threads")},
         QStringLiteral("Read folders (and compress files) on N threads, 1 to 64. Default: the "
-                       "machine's cores, at most 16; 4 on a real rotating disk."),
+                       "machine's cores, at most 16; 2 on a real rotating disk."),
         QStringLiteral("N"));
     const QCommandLineOption exclude(
         QStringLiteral("exclude"),
@@ -219,7 +219,9 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("FILE"));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
-        QStringLiteral("compress: print what would be compressed and its size; change nothing."));
+        QStringLiteral("compress: make every check, print the files that would be "
+                       "rewritten, those that would be refused and why, and the outcome; change "
+                       "nothing."));
     const QCommandLineOption keepGoing(
         QStringLiteral("keep-going"),
         QStringLiteral("compress: go on after a file that could not be compressed."));
@@ -267,6 +269,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         options.Command = TCliCommand::List;
     } else if (command == QLatin1String("compress")) {
         options.Command = TCliCommand::Compress;
+
     } else {
         return usage(
             QStringLiteral("Unknown command '%1': list or compress.").arg(quoted(command)));

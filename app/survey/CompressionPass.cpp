@@ -1,36 +1,19 @@
 #include "app/survey/CompressionPass.h"
 
+#include "app/survey/CompressionRecord.h"
 #include "app/survey/WorkPool.h"
-#include "platform/os/ExtentState.h"
+#include "platform/os/Compression.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
-
-os::TCompressResult TLocalCompressionTarget::Check(const std::string& path,
-                                                   const os::TFileId* scanned) {
-    return os::CheckCompressible(path, scanned);
-}
-
-os::TCompressResult TLocalCompressionTarget::Compress(const std::string& path,
-                                                      const os::TFileId* scanned) {
-    return os::CompressFile(path, scanned);
-}
-
-bool TLocalCompressionTarget::HeldCompressed(const std::string& path, const os::TFileId& scanned) {
-    os::TExtentState state;
-    return os::ReadCompressedState(path, scanned, state) && state.AllEncoded();
-}
-
-bool TLocalCompressionTarget::VolumeSpace(const std::string& path, os::TVolumeSpace& space) {
-    return os::ReadVolumeSpace(path, space);
-}
-
-bool TLocalCompressionTarget::Sync(const std::string& mountPoint) {
-    return os::SyncFileSystem(mountPoint);
-}
 
 TParallelFor OnPool(TWorkPool& pool) {
     return [&pool](std::size_t count, const std::function<void(std::size_t)>& body) {
@@ -39,11 +22,11 @@ TParallelFor OnPool(TWorkPool& pool) {
 }
 
 QString TCompressionFailure::Text() const {
-    return QString::fromUtf8(FullPath) + QLatin1String(kSuffix);
+    return QString::fromUtf8(FullPath) + QLatin1String(Suffix());
 }
 
 QString TCompressionFailure::ReasonText() const {
-    return QString::fromStdString(os::CompressRefusalText(Reason));
+    return QString::fromStdString(os::CompressRefusalText(Reason, MountPoint));
 }
 
 QString TCompressionOutcome::FailureDetail(const vcl::TFormatSettings& fs) const {
@@ -53,226 +36,472 @@ QString TCompressionOutcome::FailureDetail(const vcl::TFormatSettings& fs) const
     return Failure->ReasonText() + QLatin1Char(' ') + Report.BeforeRefusalText(fs);
 }
 
+bool RowNeedsCompression(const TFileRow& row) {
+    // The decision reads the row's text, as the user saw it after the scan.
+    return row.Compressed().isEmpty();
+}
+
+std::uint64_t SpaceReserve(std::uint64_t sizeBytes) {
+    // 2 % of the volume, so that the other programs writing meanwhile and btrfs's own
+    // metadata keep room on a disk of any size; never less than 32 MiB (a small volume
+    // fills in seconds), never more than 4 GiB (on a large one 2 % is far more than needed).
+    constexpr std::uint64_t kLeast = 32ull << 20;
+    constexpr std::uint64_t kMost = 4ull << 30;
+    return std::clamp(sizeBytes / 50, kLeast, kMost);
+}
+
 namespace {
 
-// One file the pass would rewrite.
-struct Candidate {
-    const TFileRow* Row;
-    std::string Path;
-    os::TFileId Id;
-    bool KnownId;
-    const os::TFileId* Scanned() const { return KnownId ? &Id : nullptr; }
+using os::TCompressRefusal;
+using os::TCompressResult;
+
+// What a rewrite needs of the free space at once: one piece (the least), or the file.
+constexpr std::uint64_t kLeastPiece = 8ull << 20;
+
+constexpr std::size_t kNoVolume = static_cast<std::size_t>(-1);
+
+enum class RowState : unsigned char {
+    sNotVisited, // after the first refusal, or the pass was stopped before it
+    sRefused,    // by the checks
+    sLink,       // a link to a file: left alone
+    sDeclined,   // btrfs declined its unchanged data before: left alone
+    sDuplicate,  // another name of a file met before (a hard link): asked once
+    sToRewrite,  // passed the checks; not rewritten (yet)
+    sRewritten,
+    sStopped, // its rewrite was cut short by a cancel
+    sFailed,  // its rewrite failed
 };
 
-// The file systems the candidates lie on, in the order they were first met, with their
-// free space before the pass.
-class Volumes {
+// One row the pass asks for.
+struct Candidate {
+    const TFileRow* Row = nullptr;
+    std::string Path;
+    os::TFileId Id;
+    bool KnownId = false;
+    os::TFileStamp Stamp;
+    std::size_t Volume = kNoVolume;
+    RowState State = RowState::sNotVisited;
+    TCompressResult Result;
+    bool Verified = false;
+    os::THeldData Held;
+
+    const os::TFileId* Scanned() const { return KnownId ? &Id : nullptr; }
+    std::uint64_t Bytes() const { return Row->SizeInBytes(); }
+    bool Rewrote() const { return State == RowState::sRewritten || State == RowState::sStopped; }
+};
+
+// One file system: its free space before the pass, and what the rewrites in flight and
+// those not yet made final may still take of it.
+class Volume {
 public:
-    void Note(ICompressionTarget& target, const Candidate& c) {
-        // Rows of one folder, or of one device, lie on one volume; a look per folder or
-        // device is enough.
-        const std::string key =
-            c.KnownId ? "dev:" + std::to_string(c.Id.Device) : "dir:" + c.Row->PathBytes();
-        if (!seen_.insert(key).second) {
-            return;
-        }
-        os::TVolumeSpace space;
-        if (!target.VolumeSpace(c.Row->PathBytes(), space)) {
-            return;
-        }
-        for (const Slot& slot : slots_) {
-            if (slot.Space.MountId == space.MountId) {
-                return;
+    Volume(const os::TVolumeSpace& before, std::string where)
+        : before_(before), where_(std::move(where)), reserve_(SpaceReserve(before.SizeBytes)) {}
+
+    const os::TVolumeSpace& Before() const { return before_; }
+    const std::string& Where() const { return where_; }
+    std::uint64_t Reserve() const { return reserve_; }
+
+    // Lets a piece of `bytes` be written when the reserve stays free after it and after
+    // every piece admitted and not yet made final; when it would not, one sync makes the
+    // pieces written so far final (freeing what they replaced) and the space is read again.
+    TCompressResult Admit(os::ICompressionTarget& target, std::uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        for (bool synced = false;; synced = true) {
+            os::TVolumeSpace now;
+            if (!target.VolumeSpace(where_, now)) {
+                return {TCompressRefusal::crSystem, EIO};
             }
+            if (now.FreeBytes >= reserve_ &&
+                now.FreeBytes - reserve_ >= inFlight_ + written_ + bytes) {
+                inFlight_ += bytes;
+                return {};
+            }
+            if (synced || written_ == 0) {
+                return {TCompressRefusal::crNoRoom, ENOSPC};
+            }
+            const std::uint64_t final = written_;
+            target.Sync(where_);
+            written_ -= final;
         }
-        // Writes still pending are not yet counted in the free space; settle them first, so
-        // that the difference is the pass's own.
-        target.Sync(space.MountPoint.empty() ? c.Row->PathBytes() : space.MountPoint);
-        target.VolumeSpace(c.Row->PathBytes(), space);
-        slots_.push_back(Slot{space, c.Row->PathBytes()});
+    }
+    // The piece of `bytes` admitted before is written (not yet final).
+    void Finish(std::uint64_t bytes) {
+        if (bytes == 0) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        inFlight_ -= bytes;
+        written_ += bytes;
     }
 
-    // Syncs every volume, then reads its free space again.
-    std::vector<TVolumeGain> SyncAndMeasure(ICompressionTarget& target) const {
-        std::vector<TVolumeGain> gains;
-        for (const Slot& slot : slots_) {
-            const std::string& where =
-                slot.Space.MountPoint.empty() ? slot.Folder : slot.Space.MountPoint;
+private:
+    os::TVolumeSpace before_;
+    std::string where_;
+    std::uint64_t reserve_;
+    std::mutex mutex_;
+    std::uint64_t inFlight_ = 0;
+    std::uint64_t written_ = 0;
+};
+
+// The file systems the candidates lie on, in the order they were first met.
+class Volumes {
+public:
+    // The volume of a checked candidate, read (after a sync, so that the free space is
+    // settled and the difference is the pass's own) when it is first met. False when its
+    // space cannot be read.
+    bool Place(os::ICompressionTarget& target, Candidate& c) {
+        const auto known = byDevice_.find(c.Stamp.Id.Device);
+        if (known != byDevice_.end()) {
+            c.Volume = known->second;
+            return true;
+        }
+        const std::string folder = c.Row->PathBytes();
+        os::TVolumeSpace space;
+        if (!target.VolumeSpace(folder, space)) {
+            return false;
+        }
+        std::size_t slot = 0;
+        while (slot < volumes_.size() && volumes_[slot]->Before().MountId != space.MountId) {
+            ++slot;
+        }
+        if (slot == volumes_.size()) {
+            const std::string where = space.MountPoint.empty() ? folder : space.MountPoint;
             target.Sync(where);
+            target.VolumeSpace(folder, space);
+            volumes_.push_back(std::make_unique<Volume>(space, where));
+        }
+        byDevice_[c.Stamp.Id.Device] = slot;
+        c.Volume = slot;
+        return true;
+    }
+    Volume& operator[](std::size_t slot) { return *volumes_[slot]; }
+    bool Empty() const { return volumes_.empty(); }
+
+    // Syncs every volume, then reads its free space again.
+    std::vector<TVolumeGain> SyncAndMeasure(os::ICompressionTarget& target) const {
+        std::vector<TVolumeGain> gains;
+        for (const auto& volume : volumes_) {
+            target.Sync(volume->Where());
             os::TVolumeSpace after;
-            if (target.VolumeSpace(slot.Folder, after)) {
-                gains.push_back(TVolumeGain{where, slot.Space.FreeBytes, after.FreeBytes});
+            if (target.VolumeSpace(volume->Where(), after)) {
+                const std::string& point = volume->Before().MountPoint;
+                gains.push_back(TVolumeGain{point.empty() ? volume->Where() : point,
+                                            volume->Before().FreeBytes, after.FreeBytes});
             }
         }
         return gains;
     }
 
 private:
-    struct Slot {
-        os::TVolumeSpace Space;
-        std::string Folder;
-    };
-    std::set<std::string> seen_;
-    std::vector<Slot> slots_;
+    std::map<std::uint64_t, std::size_t> byDevice_;
+    std::vector<std::unique_ptr<Volume>> volumes_;
+};
+
+// The pass over one list, a step per method.
+class Pass {
+public:
+    Pass(os::ICompressionTarget& target, const TCompressionOptions& options)
+        : target_(target), options_(options), progress_(options.Progress) {
+        report_.Kind = options.Kind;
+        report_.DryRun = options.DryRun;
+    }
+
+    bool Cancelled() const { return progress_ != nullptr && progress_->Cancelled(); }
+
+    // The rows the pass asks for, in list order; a hard-linked file once.
+    void Select(const TFileList& rows) {
+        const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
+        for (int i = 0, count = rows.RowCount(); i < count; ++i) {
+            const TFileRow& row = rows.Row(i);
+            if (RowNeedsCompression(row) != compress) {
+                ++report_.AlreadyFiles;
+                report_.AlreadyBytes += row.SizeInBytes();
+                continue;
+            }
+            const os::TFileId id = row.Id();
+            const bool known = id != os::TFileId{};
+            Candidate c;
+            c.Row = &row;
+            c.Path = row.FullPath();
+            c.Id = id;
+            c.KnownId = known;
+            candidates_.push_back(std::move(c));
+        }
+    }
+
+    // Every candidate in list order, before anything is rewritten: the first refusal ends
+    // the candidates (unless the pass goes on past refusals).
+    void Check() {
+        // Total stays 0 while the checks run: the count to rewrite is known only after them.
+        const bool collect = options_.KeepGoing || options_.DryRun;
+        for (Candidate& c : candidates_) {
+            if (Cancelled()) {
+                report_.Cancelled = true;
+                return;
+            }
+            if (progress_ != nullptr) {
+                progress_->SetCurrent(c.Path);
+            }
+            c.Result = CheckOne(c);
+            if (c.State == RowState::sDuplicate) {
+                continue;
+            }
+            if (c.Result.Refusal == TCompressRefusal::crLink) {
+                c.State = RowState::sLink;
+                ++report_.LinksLeftAlone;
+            } else if (c.State == RowState::sDeclined) {
+                ++report_.DeclinedFiles;
+                report_.DeclinedBytes += c.Bytes();
+            } else if (c.Result.Ok()) {
+                c.State = RowState::sToRewrite;
+                ++report_.PlannedFiles;
+                report_.PlannedBytes += c.Bytes();
+            } else {
+                c.State = RowState::sRefused;
+                if (!collect) {
+                    return;
+                }
+                ++report_.RefusedFiles;
+            }
+        }
+    }
+
+    // The candidates that passed the checks, on the pool; a failure or a cancel keeps
+    // further files from starting, the files already started finish (or stop at a piece).
+    void Rewrite() {
+        if (options_.DryRun || report_.Cancelled) {
+            return;
+        }
+        std::vector<Candidate*> planned;
+        for (Candidate& c : candidates_) {
+            if (c.State == RowState::sToRewrite) {
+                planned.push_back(&c);
+            }
+        }
+        if (progress_ != nullptr) {
+            progress_->Total.store(planned.size());
+        }
+        std::atomic<bool> stop{false};
+        const auto rewrite = [&](std::size_t i) {
+            if (stop.load(std::memory_order_relaxed) || Cancelled()) {
+                return;
+            }
+            Candidate& c = *planned[i];
+            if (progress_ != nullptr) {
+                progress_->SetCurrent(c.Path);
+            }
+            Volume& volume = volumes_[c.Volume];
+            std::uint64_t admitted = 0;
+            bool started = false;
+            const os::TRewriteGate gate = [&](std::uint64_t bytes) -> TCompressResult {
+                volume.Finish(std::exchange(admitted, 0));
+                if (Cancelled()) {
+                    return {TCompressRefusal::crCancelled, 0};
+                }
+                const TCompressResult admit = volume.Admit(target_, bytes);
+                if (admit.Ok()) {
+                    admitted = bytes;
+                    started = true;
+                }
+                return admit;
+            };
+            c.Result = target_.Rewrite(c.Path, c.Scanned(), options_.Kind, gate);
+            volume.Finish(admitted);
+            if (c.Result.Ok()) {
+                c.State = RowState::sRewritten;
+            } else if (c.Result.Refusal == TCompressRefusal::crCancelled) {
+                if (!started) {
+                    return; // stopped before its first piece: not started
+                }
+                c.State = RowState::sStopped;
+            } else {
+                c.State = RowState::sFailed;
+                if (!options_.KeepGoing) {
+                    stop.store(true, std::memory_order_relaxed);
+                }
+            }
+            if (progress_ != nullptr) {
+                progress_->BytesDone.fetch_add(c.Bytes());
+                progress_->Done.fetch_add(1);
+            }
+        };
+        if (options_.ParallelFor) {
+            options_.ParallelFor(planned.size(), rewrite);
+        } else {
+            for (std::size_t i = 0; i < planned.size(); ++i) {
+                rewrite(i);
+            }
+        }
+        const bool notStarted = std::any_of(planned.begin(), planned.end(), [](const Candidate* c) {
+            return c->State == RowState::sToRewrite || c->State == RowState::sStopped;
+        });
+        report_.Cancelled = Cancelled() && notStarted;
+    }
+
+    // One sync per file system makes the rewrites final; only then do the extents and the
+    // free space say what the rewrites did.
+    void Verify() {
+        // Nothing rewritten, nothing to make final (a stop during the checks ends at once).
+        if (options_.DryRun || std::none_of(candidates_.begin(), candidates_.end(),
+                                            [](const Candidate& c) { return c.Rewrote(); })) {
+            return;
+        }
+        report_.Volumes = volumes_.SyncAndMeasure(target_);
+        // After a stop the files are looked at only briefly, so that the stop is prompt.
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> stopAt;
+        for (Candidate& c : candidates_) {
+            if (!c.Rewrote()) {
+                continue;
+            }
+            if (Cancelled() && !stopAt) {
+                stopAt = Clock::now() + std::chrono::milliseconds(200);
+            }
+            if (stopAt && Clock::now() >= *stopAt) {
+                // The rest is counted as rewritten, unseen.
+                ++report_.UnverifiedFiles;
+                report_.UnverifiedBytes += c.Bytes();
+                continue;
+            }
+            os::TFileStamp stamp;
+            c.Verified = c.KnownId && target_.Held(c.Path, c.Id, c.Held, stamp);
+            const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
+            const bool done =
+                c.Verified && (compress ? c.Held.EncodedBytes > 0 || c.Held.DataBytes == 0
+                                        : c.Held.EncodedBytes == 0);
+            if (done) {
+                ++report_.CompressedFiles;
+                report_.CompressedBytes += c.Bytes();
+                report_.HeldBytes += c.Held.EncodedBytes;
+                report_.DataBytes += c.Held.DataBytes;
+            } else {
+                ++report_.UnchangedFiles;
+                report_.UnchangedBytes += c.Bytes();
+            }
+            Remember(c, stamp);
+        }
+    }
+
+    TCompressionOutcome Report() {
+        TCompressionOutcome outcome;
+        if (options_.DryRun) {
+            for (const Candidate& c : candidates_) {
+                if (c.State == RowState::sToRewrite) {
+                    outcome.Planned.push_back(c.Path);
+                }
+            }
+        }
+        std::size_t failedAt = candidates_.size();
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            const Candidate& c = candidates_[i];
+            if (c.State == RowState::sRefused || c.State == RowState::sFailed) {
+                outcome.Refusals.push_back(Failure(c));
+                failedAt = std::min(failedAt, i);
+            }
+        }
+        if (!outcome.Refusals.empty()) {
+            outcome.Failure = outcome.Refusals.front();
+            if (!options_.KeepGoing && !options_.DryRun) {
+                outcome.Refusals.resize(1);
+            }
+            // Not a stop by the user: the failure ended the pass.
+            report_.Cancelled = report_.Cancelled && options_.KeepGoing;
+        }
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            const Candidate& c = candidates_[i];
+            if (!c.Rewrote()) {
+                continue;
+            }
+            if (i < failedAt) {
+                ++report_.BeforeFailureFiles;
+                report_.BeforeFailureBytes += c.Bytes();
+            } else {
+                ++report_.AfterFailureFiles;
+                report_.AfterFailureBytes += c.Bytes();
+            }
+        }
+        if (options_.Record != nullptr && !options_.DryRun) {
+            // A record that cannot be written costs a repeated rewrite, never the pass.
+            options_.Record->Save();
+        }
+        outcome.Report = std::move(report_);
+        return outcome;
+    }
+
+    bool Empty() const { return candidates_.empty(); }
+
+private:
+    TCompressResult CheckOne(Candidate& c) {
+        const TCompressResult checked = target_.Check(c.Path, c.Scanned(), options_.Kind, c.Stamp);
+        if (!checked.Ok()) {
+            return checked;
+        }
+        // Only now is the identity the file's own (a listed link carries its target's).
+        if (!seen_.insert(c.Stamp.Id).second) {
+            c.State = RowState::sDuplicate;
+            return checked;
+        }
+        if (options_.Kind == os::TRewriteKind::rkCompress && options_.Record != nullptr &&
+            options_.Record->Declined(c.Stamp)) {
+            c.State = RowState::sDeclined;
+            return checked;
+        }
+        if (!volumes_.Place(target_, c)) {
+            return {TCompressRefusal::crSystem, EIO};
+        }
+        // A volume that cannot take even the first piece above its reserve refuses now,
+        // before any file is rewritten.
+        const Volume& volume = volumes_[c.Volume];
+        const std::uint64_t least = std::min(c.Stamp.Size, kLeastPiece);
+        if (volume.Before().FreeBytes < volume.Reserve() + least) {
+            return {TCompressRefusal::crNoRoom, ENOSPC};
+        }
+        return checked;
+    }
+
+    void Remember(const Candidate& c, const os::TFileStamp& stamp) {
+        TCompressionRecord* record = options_.Record;
+        if (record == nullptr || !c.Verified) {
+            return;
+        }
+        if (options_.Kind == os::TRewriteKind::rkCompress && c.State == RowState::sRewritten &&
+            !c.Held.AllEncoded() && c.Held.DataBytes > 0) {
+            // Declined in whole or in part: not worth rewriting again while unchanged.
+            record->NoteDeclined(stamp);
+        } else {
+            record->Forget(c.Id);
+        }
+    }
+
+    TCompressionFailure Failure(const Candidate& c) {
+        std::string mountPoint;
+        if (c.Volume != kNoVolume && (c.Result.Refusal == TCompressRefusal::crNoRoom ||
+                                      c.Result.Refusal == TCompressRefusal::crVolumeFull)) {
+            const os::TVolumeSpace& before = volumes_[c.Volume].Before();
+            mountPoint = before.MountPoint.empty() ? volumes_[c.Volume].Where() : before.MountPoint;
+        }
+        return TCompressionFailure{c.Path, c.Result, mountPoint, options_.Kind};
+    }
+
+    os::ICompressionTarget& target_;
+    const TCompressionOptions& options_;
+    TSurveyProgress* progress_;
+    std::vector<Candidate> candidates_;
+    Volumes volumes_;
+    std::set<os::TFileId> seen_;
+    TCompressionReport report_;
 };
 
 } // namespace
 
-bool RowNeedsCompression(const TFileRow& row) {
-    // The decision reads the row's text, as the user saw it after the scan.
-    return row.Compressed().isEmpty();
-}
-
-TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& target,
+TCompressionOutcome CompressRows(const TFileList& rows, os::ICompressionTarget& target,
                                  const TCompressionOptions& options) {
-    TCompressionOutcome outcome;
-    TCompressionReport& report = outcome.Report;
-    TSurveyProgress* progress = options.Progress;
-
-    std::vector<Candidate> candidates;
-    const int count = rows.RowCount();
-    for (int i = 0; i < count; ++i) {
-        const TFileRow& row = rows.Row(i);
-        if (!RowNeedsCompression(row)) {
-            ++report.AlreadyFiles;
-            report.AlreadyBytes += row.SizeInBytes();
-            continue;
-        }
-        const os::TFileId id = row.Id();
-        candidates.push_back(Candidate{&row, row.FullPath(), id, id != os::TFileId{}});
+    Pass pass(target, options);
+    pass.Select(rows);
+    if (!pass.Empty()) {
+        pass.Check();
+        pass.Rewrite();
+        pass.Verify();
     }
-    if (candidates.empty()) {
-        return outcome;
-    }
-
-    if (progress != nullptr) {
-        progress->Total.store(candidates.size());
-    }
-    // Every file is checked, in list order, before any is rewritten, so that the first
-    // refusal is found before anything after it is touched.
-    std::size_t planned = candidates.size();
-    // Going on past refusals: each with the place of its file among the candidates.
-    std::vector<std::pair<std::size_t, TCompressionFailure>> refused;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate& c = candidates[i];
-        if (progress != nullptr) {
-            progress->SetCurrent(c.Path);
-        }
-        const os::TCompressResult checked = target.Check(c.Path, c.Scanned());
-        if (!checked.Ok()) {
-            if (options.KeepGoing) {
-                refused.emplace_back(i, TCompressionFailure{c.Path, checked});
-                continue;
-            }
-            outcome.Failure = TCompressionFailure{c.Path, checked};
-            planned = i;
-            break;
-        }
-    }
-    // Only the files that passed the check are rewritten; placeOf maps them back.
-    std::vector<std::size_t> placeOf;
-    if (!refused.empty()) {
-        std::vector<Candidate> passed;
-        for (std::size_t i = 0, r = 0; i < candidates.size(); ++i) {
-            if (r < refused.size() && refused[r].first == i) {
-                ++r;
-                continue;
-            }
-            passed.push_back(std::move(candidates[i]));
-            placeOf.push_back(i);
-        }
-        candidates.swap(passed);
-        planned = candidates.size();
-    }
-    report.PlannedFiles = planned;
-
-    Volumes volumes;
-    for (std::size_t i = 0; i < planned; ++i) {
-        volumes.Note(target, candidates[i]);
-    }
-
-    // The rewrites. A failure or a cancel keeps further files from starting; files already
-    // started finish.
-    enum class RewriteState : unsigned char { sNotStarted, sRewritten, sFailed };
-    std::vector<RewriteState> states(planned, RewriteState::sNotStarted);
-    std::vector<os::TCompressResult> results(planned);
-    std::atomic<bool> stop{false};
-    if (progress != nullptr) {
-        // What a refusal leaves to do.
-        progress->Total.store(planned);
-    }
-    const auto rewrite = [&](std::size_t i) {
-        if (stop.load(std::memory_order_relaxed) ||
-            (progress != nullptr && progress->Cancelled())) {
-            return;
-        }
-        const Candidate& c = candidates[i];
-        if (progress != nullptr) {
-            progress->SetCurrent(c.Path);
-        }
-        results[i] = target.Compress(c.Path, c.Scanned());
-        if (results[i].Ok()) {
-            states[i] = RewriteState::sRewritten;
-        } else {
-            states[i] = RewriteState::sFailed;
-            if (!options.KeepGoing) {
-                stop.store(true, std::memory_order_relaxed);
-            }
-        }
-        if (progress != nullptr) {
-            progress->BytesDone.fetch_add(c.Row->SizeInBytes());
-            progress->Done.fetch_add(1);
-        }
-    };
-    if (options.ParallelFor) {
-        options.ParallelFor(planned, rewrite);
-    } else {
-        for (std::size_t i = 0; i < planned; ++i) {
-            rewrite(i);
-        }
-    }
-
-    for (std::size_t i = 0; i < planned; ++i) {
-        if (states[i] != RewriteState::sFailed) {
-            continue;
-        }
-        if (options.KeepGoing) {
-            refused.emplace_back(placeOf.empty() ? i : placeOf[i],
-                                 TCompressionFailure{candidates[i].Path, results[i]});
-            continue;
-        }
-        // The first failed rewrite in list order comes before any refusal found later.
-        outcome.Failure = TCompressionFailure{candidates[i].Path, results[i]};
-        break;
-    }
-    report.Cancelled =
-        (options.KeepGoing || !outcome.Failure) && progress != nullptr && progress->Cancelled() &&
-        std::find(states.begin(), states.end(), RewriteState::sNotStarted) != states.end();
-    if (!refused.empty()) {
-        std::stable_sort(refused.begin(), refused.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [place, failure] : refused) {
-            outcome.Refusals.push_back(std::move(failure));
-        }
-        outcome.Failure = outcome.Refusals.front();
-    }
-
-    // One sync per file system makes the rewrites final; only then do the extents and the
-    // free space say what the rewrite did.
-    report.Volumes = volumes.SyncAndMeasure(target);
-    for (std::size_t i = 0; i < planned; ++i) {
-        if (states[i] != RewriteState::sRewritten) {
-            continue;
-        }
-        const Candidate& c = candidates[i];
-        const std::uint64_t bytes = c.Row->SizeInBytes();
-        if (c.KnownId && target.HeldCompressed(c.Path, c.Id)) {
-            ++report.CompressedFiles;
-            report.CompressedBytes += bytes;
-        } else {
-            ++report.UnchangedFiles;
-            report.UnchangedBytes += bytes;
-        }
-    }
-    return outcome;
+    return pass.Report();
 }

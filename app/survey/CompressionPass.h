@@ -1,10 +1,12 @@
-// The pass that asks the file system to compress the listed files.
+// The pass that asks the file system to compress (or decompress) the listed files, in five
+// steps: select the rows, check them in list order, rewrite those before the first refusal,
+// verify how their data is held, and report.
 #pragma once
 
 #include "app/survey/CompressionReport.h"
 #include "app/survey/FileList.h"
 #include "app/survey/SurveyProgress.h"
-#include "platform/os/Compression.h"
+#include "platform/os/CompressionTarget.h"
 
 #include <QString>
 #include <cstddef>
@@ -13,40 +15,25 @@
 #include <string>
 #include <vector>
 
-// What the pass needs of the file system, one file or one volume at a time. The methods on
-// files may be called from several threads at once.
-class ICompressionTarget {
-public:
-    virtual ~ICompressionTarget() = default;
-    // `scanned` is the identity the scan saw, or nullptr when it is not known.
-    virtual os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) = 0;
-    virtual os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) = 0;
-    // Once the rewrites are on disk: whether every data extent of the file is compressed.
-    virtual bool HeldCompressed(const std::string& path, const os::TFileId& scanned) = 0;
-    virtual bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) = 0;
-    // Makes every rewrite on the volume whose mount point is given final.
-    virtual bool Sync(const std::string& mountPoint) = 0;
-};
-
-// The machine's file systems.
-class TLocalCompressionTarget final : public ICompressionTarget {
-public:
-    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override;
-    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override;
-    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override;
-    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override;
-    bool Sync(const std::string& mountPoint) override;
-};
+class TCompressionRecord;
 
 // The file that stopped a pass, and why.
 struct TCompressionFailure {
     std::string FullPath;
     os::TCompressResult Reason;
-    // The warning shown to the user: the full path followed by " Could Not Be Compressed.".
+    // The volume the file lies on, for the reasons about its space.
+    std::string MountPoint = {};
+    os::TRewriteKind Kind = os::TRewriteKind::rkCompress;
+    // The warning shown to the user: the full path followed by " Could Not Be Compressed."
+    // (decompressing: " Could Not Be Decompressed.").
     QString Text() const;
     // The reason as one sentence.
     QString ReasonText() const;
+    const char* Suffix() const {
+        return Kind == os::TRewriteKind::rkCompress ? kSuffix : kUndoSuffix;
+    }
     static constexpr const char* kSuffix = " Could Not Be Compressed.";
+    static constexpr const char* kUndoSuffix = " Could Not Be Decompressed.";
 };
 
 // Runs body(i) for every i below count, perhaps on several threads, and returns when all
@@ -60,38 +47,58 @@ TParallelFor OnPool(TWorkPool& pool);
 
 struct TCompressionOptions {
     // Files finished, their bytes, the file being rewritten; and the request to stop, which
-    // ends the pass once the files being rewritten are done.
+    // is heard between two rows of the checks and between two pieces of a rewrite.
     TSurveyProgress* Progress = nullptr;
     // Where the rewrites run; empty runs them one after another on the calling thread.
     TParallelFor ParallelFor;
     // A refusal or a failed rewrite does not end the pass: the file is left out and the
     // others go on (the command line's --keep-going).
     bool KeepGoing = false;
+    os::TRewriteKind Kind = os::TRewriteKind::rkCompress;
+    // Only the checks: every refusal is collected, nothing is rewritten.
+    bool DryRun = false;
+    // What earlier passes learned; the pass reads it, adds to it and saves it. None: the
+    // pass remembers nothing.
+    TCompressionRecord* Record = nullptr;
 };
 
 struct TCompressionOutcome {
     // The first file in list order that was refused or failed; none when the pass ended
     // without one.
     std::optional<TCompressionFailure> Failure;
-    // With KeepGoing, every file refused or failed, in list order (Failure is the first).
+    // With KeepGoing or DryRun, every file refused or failed, in list order (Failure is the
+    // first).
     std::vector<TCompressionFailure> Refusals;
+    // With DryRun, the files that would be rewritten, in list order.
+    std::vector<std::string> Planned;
     TCompressionReport Report;
 
     // Something was asked of the file system: there is a report to show.
-    bool AskedAnything() const { return Report.PlannedFiles > 0 || Failure.has_value(); }
+    bool AskedAnything() const {
+        return Report.PlannedFiles > 0 || Report.DeclinedFiles > 0 || Report.LinksLeftAlone > 0 ||
+               Failure.has_value();
+    }
     // The warning's detail line: the reason, then what was done before it.
     QString FailureDetail(const vcl::TFormatSettings& fs = vcl::FormatSettings) const;
 };
 
-// Whether the pass asks for this row: its Compressed text, as the user saw it, is empty.
+// Whether a compressing pass asks for this row: its Compressed text, as the user saw it,
+// is empty. A decompressing pass asks for the others.
 bool RowNeedsCompression(const TFileRow& row);
 
-// Goes through the rows in list order and asks for each row whose Compressed text is
-// empty. First every such file is checked in list order, and the first that would be
-// refused ends the list of files to rewrite: nothing after it is touched. The files before
-// it are rewritten (in parallel when options say so); a rewrite that fails stops the
-// pass from starting more, and the failure reported is the first in list order. Then each
-// file system is synced once, and every rewritten file is looked at again: data the file
-// system would not compress is counted apart, not as compressed. No row is changed.
-TCompressionOutcome CompressRows(const TFileList& rows, ICompressionTarget& target,
+// The free space a pass leaves on a volume of `sizeBytes` whatever it rewrites.
+std::uint64_t SpaceReserve(std::uint64_t sizeBytes);
+
+// Goes through the rows in list order and asks for each row the pass's kind needs (a
+// second row of a hard-linked file is the same file, asked once). First every such file is
+// checked in list order, and the first that would be refused ends the list of files to
+// rewrite: nothing after it is touched; a link is left alone and counted, and so is a file
+// whose data btrfs declined before and which has not changed (from `Record`). The files
+// before it are rewritten (in parallel when options say so), each piece only while the
+// volume keeps its reserve (SpaceReserve) after the rewrites in flight; a rewrite that
+// fails stops the pass from starting more, and the failure reported is the first in list
+// order. Then each file system is synced once, and every rewritten file is looked at again:
+// data held compressed in part counts as compressed with its share; data the file system
+// would not compress is counted apart and remembered. No row is changed.
+TCompressionOutcome CompressRows(const TFileList& rows, os::ICompressionTarget& target,
                                  const TCompressionOptions& options = {});

@@ -4,6 +4,7 @@
 #include "platform/os/Descriptors.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,14 @@ struct FileRecord {
     std::size_t Length;
     os::TFileInformation Info;
 };
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // How far the reading of one folder has come.
 enum class ReadStage : std::uint8_t {
@@ -73,10 +82,20 @@ public:
         { const std::lock_guard lock(StageMutex()); }
         StageChanged().notify_all();
     }
-    // Returns once no thread is reading it: the stage then.
-    // Not std::atomic::wait: GCC 12's for platforms without a futex (mingw) can miss a
-    // wake-up and wait for ever.
+    // Returns once no thread is reading it: the stage then. A folder takes microseconds
+    // to read when its blocks are cached, so the walk spins a little before it sleeps:
+    // a sleep and a wake-up per folder cost more than the folder. The sleep is on a
+    // condition variable, not std::atomic::wait: GCC 12's for platforms without a futex
+    // (mingw) can miss a wake-up and wait for ever.
     ReadStage WaitWhileReading() const {
+        constexpr int kSpins = 2048;
+        for (int spin = 0; spin < kSpins; ++spin) {
+            const std::uint8_t word = word_.load(std::memory_order_acquire);
+            if (StageOf(word) != ReadStage::Reading) {
+                return StageOf(word);
+            }
+            CpuRelax();
+        }
         std::unique_lock lock(StageMutex());
         StageChanged().wait(lock, [this] { return Stage() != ReadStage::Reading; });
         return Stage();
@@ -254,9 +273,12 @@ public:
     }
 
     // Claims the folder for reading ahead; false when another place of the walk has.
+    // Every thread claims every folder it reads, so the set is split by hash: threads
+    // seldom wait for each other there.
     bool Claim(const os::TFileId& id) {
-        const std::lock_guard lock(claimMutex_);
-        return claimed_.insert(id).second;
+        ClaimShard& shard = claims_[FileIdHash()(id) % claims_.size()];
+        const std::lock_guard lock(shard.Mutex);
+        return shard.Claimed.insert(id).second;
     }
 
     void SpawnChildren(TWorkPool::TGroup& jobs,
@@ -268,19 +290,40 @@ public:
         }
     }
 
-    // A pool job: reads a folder before the walk reaches it, when that is likely of use.
-    void ReadAhead(TWorkPool::TGroup& jobs, const std::shared_ptr<Node>& node) {
+    // A pool job: reads `first` before the walk reaches it, then what it finds below it,
+    // depth first as the walk goes, on this thread. Only when another thread of the pool
+    // waits for work does it hand over the later half of what it has yet to read, so a
+    // folder read ahead costs no hand-off and no wake-up.
+    void ReadAhead(TWorkPool::TGroup& jobs, std::shared_ptr<Node> first) {
+        std::vector<std::shared_ptr<Node>> ahead{std::move(first)};
+        while (!ahead.empty()) {
+            const std::shared_ptr<Node> node = std::move(ahead.back());
+            ahead.pop_back();
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(node);
+            ahead.insert(ahead.end(), children.rbegin(), children.rend());
+            if (ahead.size() > 1 && jobs.Pool().HasIdleThreads()) {
+                const auto half = static_cast<std::ptrdiff_t>(ahead.size() / 2);
+                const std::vector<std::shared_ptr<Node>> given(ahead.begin(), ahead.begin() + half);
+                ahead.erase(ahead.begin(), ahead.begin() + half);
+                SpawnChildren(jobs, given);
+            }
+        }
+    }
+
+    // Reads one folder ahead of the walk, when that is likely of use; its subfolders when
+    // it was read.
+    std::vector<std::shared_ptr<Node>> ReadOne(const std::shared_ptr<Node>& node) {
         if (Cancelled() || node->Abandoned() ||
             open_.load(std::memory_order_relaxed) >= budget_.load(std::memory_order_relaxed)) {
-            return; // the walk reads it itself when it comes there
+            return {}; // the walk reads it itself when it comes there
         }
         if (!node->State.Begin()) {
-            return;
+            return {};
         }
         if (!Open(*node)) {
             // Perhaps only for want of descriptors now: the walk tries again itself.
             node->State.Finish(ReadStage::Unread);
-            return;
+            return {};
         }
         // A folder that another place of the walk reads too (a link) waits for the walk
         // to say which place enters it.
@@ -297,7 +340,7 @@ public:
             children = node->Children;
         }
         node->State.Finish(stage);
-        SpawnChildren(jobs, children);
+        return children;
     }
 
     void Walk(std::shared_ptr<Node> root, TWorkPool::TGroup* jobs,
@@ -314,7 +357,7 @@ public:
             bool owned = first;
             ReadStage stage = ReadStage::Reading;
             while (!owned && !(owned = node->State.Begin())) {
-                stage = node->State.WaitWhileReading();
+                stage = WaitOrHelp(*node, jobs);
                 if (stage != ReadStage::Unread) {
                     break;
                 }
@@ -398,6 +441,33 @@ public:
     }
 
 private:
+    // Waits for a job to finish reading `node`; meanwhile reads, in its place, a folder
+    // the walk needs soon that no job has begun, so that waiting is work, not a sleep.
+    ReadStage WaitOrHelp(const Node& node, TWorkPool::TGroup* jobs) {
+        constexpr std::size_t kLookAhead = 8;
+        for (;;) {
+            if (node.State.Stage() != ReadStage::Reading) {
+                return node.State.Stage();
+            }
+            std::shared_ptr<Node> next;
+            for (std::size_t i = 0; i < std::min(kLookAhead, stack_.size()); ++i) {
+                const std::shared_ptr<Node>& soon = stack_[stack_.size() - 1 - i];
+                if (soon->State.Stage() == ReadStage::Unread) {
+                    next = soon;
+                    break;
+                }
+            }
+            if (!next || jobs == nullptr) {
+                return node.State.WaitWhileReading();
+            }
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(next);
+            if (next->State.Stage() == ReadStage::Unread) {
+                return node.State.WaitWhileReading(); // not read here (no descriptors to spare)
+            }
+            SpawnChildren(*jobs, children);
+        }
+    }
+
     // Opens a folder the walk needs now. Short of descriptors, it gives back what it can
     // and tries again: first the reading ahead stops and its jobs end; then the folders
     // held open only so that their subfolders can be opened relative to them are let go
@@ -487,8 +557,11 @@ private:
     std::atomic<int> budget_;
     std::atomic<int> open_{0};
     std::atomic<bool> stop_{false};
-    std::mutex claimMutex_;
-    FileIdSet claimed_;
+    struct alignas(64) ClaimShard {
+        std::mutex Mutex;
+        FileIdSet Claimed;
+    };
+    std::array<ClaimShard, 32> claims_;
     std::vector<std::shared_ptr<Node>> stack_; // the walk's own, on its thread
 };
 

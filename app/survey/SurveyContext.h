@@ -17,8 +17,10 @@
 // (the command line's --threads) overrides the rule.
 class TSurveyContext {
 public:
-    // Measured on a delayed device mapper disk (see the map): 4 of 2, 4 and 8.
-    static constexpr unsigned kRotatingThreads = 4;
+    // Measured on a throttled disk (bench/rotating-bench): every thread past the first
+    // cost time there (2 threads 1.24x one, 4 and 8 about 1.55x); 2 keeps a short queue
+    // for the disk's own reordering at the least cost.
+    static constexpr unsigned kRotatingThreads = 2;
 
     static unsigned ThreadsFor(os::TDiskKind kind);
 

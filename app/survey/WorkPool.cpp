@@ -46,6 +46,7 @@ void TWorkPool::StartThreadIfNeeded() {
     } catch (const std::system_error&) {
         noThreads_ = true;
     }
+    startable_.store(!noThreads_ && workers_.size() < threads_, std::memory_order_relaxed);
 }
 
 void TWorkPool::Spawn(std::function<void()> job, int priority) {
@@ -103,9 +104,9 @@ void TWorkPool::Work() {
         if (stop_) {
             return;
         }
-        ++waiting_;
+        idleWorkers_.store(++waiting_, std::memory_order_relaxed);
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        --waiting_;
+        idleWorkers_.store(--waiting_, std::memory_order_relaxed);
     }
 }
 

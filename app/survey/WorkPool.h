@@ -58,6 +58,13 @@ public:
     TWorkPool& operator=(const TWorkPool&) = delete;
 
     unsigned Threads() const { return threads_; }
+    // Whether a job spawned now would likely start at once on a thread of its own (one
+    // waits for work, or one more may start): a hint, read without the lock, so that a
+    // job hands work over only where someone takes it.
+    bool HasIdleThreads() const {
+        return idleWorkers_.load(std::memory_order_relaxed) > 0 ||
+               startable_.load(std::memory_order_relaxed);
+    }
 
     // Queues `job` and returns at once; from any thread, also from a running job. Jobs of
     // a higher `priority` start first, those of equal priority in the order spawned (a
@@ -100,9 +107,11 @@ private:
     std::condition_variable idle_; // Wait: nothing left
     std::priority_queue<TQueued, std::vector<TQueued>, TLater> queue_;
     std::uint64_t sequence_ = 0;
-    std::size_t pending_ = 0; // queued and running
-    unsigned waiting_ = 0;    // workers with nothing to do
-    bool noThreads_ = false;  // the system refused one: the waiting thread works
+    std::size_t pending_ = 0;              // queued and running
+    unsigned waiting_ = 0;                 // workers with nothing to do
+    std::atomic<unsigned> idleWorkers_{0}; // waiting_, for HasIdleThreads
+    std::atomic<bool> startable_{true};    // fewer workers than threads_, none refused
+    bool noThreads_ = false;               // the system refused one: the waiting thread works
     bool stop_ = false;
     std::vector<std::thread> workers_; // joined before the members above go
     TGroup own_{*this};                // Spawn and Wait without a group

@@ -4,17 +4,20 @@
 #include "platform/os/LongPath.h"
 #include "platform/os/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/btrfs.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace os {
@@ -23,6 +26,9 @@ namespace {
 
 // The kernel's number for zstd in btrfs_ioctl_defrag_range_args::compress_type.
 constexpr std::uint32_t kBtrfsCompressZstd = 3;
+// A rewrite goes in pieces of this size: each is let through by the gate and waited for,
+// so a cancel or a full volume is heard within one piece.
+constexpr std::uint64_t kPiece = 8ull << 20;
 
 TCompressResult Refused(TCompressRefusal refusal, int error = 0) {
     return {refusal, error};
@@ -39,32 +45,96 @@ TCompressResult FromErrno(int error) {
         return Refused(TCompressRefusal::crNotPermitted, error);
     case EROFS:
         return Refused(TCompressRefusal::crReadOnlyVolume, error);
+    case ENOSPC:
+        return Refused(TCompressRefusal::crVolumeFull, error);
+    case EDQUOT:
+        return Refused(TCompressRefusal::crQuota, error);
     default:
         return Refused(TCompressRefusal::crSystem, error);
     }
 }
 
-std::string ProcSelfFd(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+TFileStamp StampOf(const struct stat& st) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return TFileStamp{TFileId{st.st_dev, st.st_ino}, static_cast<std::uint64_t>(st.st_size),
+                      st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+                      st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
+}
+
+// The folder that holds the last part of `path`, with that part in `name`.
+TUniqueFd OpenParent(const std::string& path, std::string& name) {
+    const std::size_t last = path.rfind('/');
+    if (path.size() >= PATH_MAX || last == std::string::npos || last + 1 == path.size()) {
+        return OpenContainingFolder(path, name);
+    }
+    name.assign(path, last + 1, std::string::npos);
+    const std::string folder = last == 0 ? std::string("/") : path.substr(0, last);
+    return TUniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The file `name` of `folder`, already held by the O_PATH descriptor `at`, opened with
+// `flags`. Through /proc the very inode is opened, so nothing can be swapped in between;
+// without /proc it is opened by name again, not following a link and not waiting on a
+// pipe, and kept only when it is the same inode.
+TUniqueFd Reopen(int folder, const std::string& name, int at, const struct stat& seen, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(at);
+    TUniqueFd fd(::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY));
+    if (fd || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+        return fd;
+    }
+    fd.Reset(
+        ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat now {};
+    if (fd &&
+        (::fstat(fd.Get(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)) {
+        fd.Reset();
+        errno = ESTALE;
+    }
+    return fd;
+}
+
+// Whether this process may change the inode flags of a file it does not own.
+bool MayChangeAnyFlags() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// The flags a rewrite of `kind` sets while it writes, and leaves behind.
+int FlagsWhileWriting(int flags, TRewriteKind kind) {
+    // "Never compress" and "compress" together would be refused; the user asks for one.
+    return kind == TRewriteKind::rkCompress ? (flags | FS_COMPR_FL) & ~FS_NOCOMP_FL
+                                            : (flags & ~FS_COMPR_FL) | FS_NOCOMP_FL;
+}
+
+int FlagsAfter(int flags, TRewriteKind kind) {
+    // Decompressed data keeps the "never compress" mark only as long as it is written.
+    return kind == TRewriteKind::rkCompress ? FlagsWhileWriting(flags, kind)
+                                            : (flags & ~FS_COMPR_FL);
 }
 
 // The file at `path` opened for reading and writing, once it is known to be the expected
-// regular file on a file system that compresses. The first open is O_PATH, which runs no
-// driver's open; the second reopens that very inode, so nothing can be swapped in between.
+// regular file on a file system that compresses, with permission to change its flags.
 struct Opened {
     TCompressResult Result;
     TUniqueFd Fd;
     int Flags = 0; // the inode flags
 };
 
-Opened OpenChecked(const std::string& path, const TFileId* expected) {
+Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKind kind,
+                   TFileStamp& stamp) {
     Opened opened;
-    if (path.empty()) {
-        opened.Result = Refused(TCompressRefusal::crMissing, ENOENT);
+    std::string name;
+    const TUniqueFd folder = path.empty() ? TUniqueFd() : OpenParent(path, name);
+    if (!folder) {
+        opened.Result = FromErrno(path.empty() ? ENOENT : errno);
         return opened;
     }
-    // Opened a folder at a time where the path is longer than the system takes at once.
-    const TUniqueFd at = OpenLongPath(path, O_PATH | O_NOFOLLOW);
+    // O_PATH runs no driver's open.
+    const TUniqueFd at(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!at) {
         opened.Result = FromErrno(errno);
         return opened;
@@ -74,14 +144,14 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
         opened.Result = FromErrno(errno);
         return opened;
     }
+    stamp = StampOf(st);
     if (expected != nullptr && TFileId{st.st_dev, st.st_ino} != *expected) {
         // A link whose target is the expected file was a link when it was looked at; any
         // other difference means the path now names something else.
         bool linkToExpected = false;
         if (S_ISLNK(st.st_mode)) {
-            const TUniqueFd target = OpenLongPath(path, O_PATH);
             struct stat to {};
-            linkToExpected = target && ::fstat(target.Get(), &to) == 0 &&
+            linkToExpected = ::fstatat(folder.Get(), name.c_str(), &to, 0) == 0 &&
                              TFileId{to.st_dev, to.st_ino} == *expected;
         }
         opened.Result =
@@ -111,9 +181,9 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
         opened.Result = Refused(TCompressRefusal::crReadOnlyFile);
         return opened;
     }
-    opened.Fd.Reset(::open(ProcSelfFd(at.Get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+    opened.Fd = Reopen(folder.Get(), name, at.Get(), st, O_RDWR);
     if (!opened.Fd) {
-        opened.Result = FromErrno(errno);
+        opened.Result = errno == ESTALE ? Refused(TCompressRefusal::crReplaced) : FromErrno(errno);
         return opened;
     }
     // The flag ioctls take an int, whatever their declared type says.
@@ -123,6 +193,14 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
     }
     if ((opened.Flags & FS_NOCOW_FL) != 0) {
         opened.Result = Refused(TCompressRefusal::crNoCow);
+        return opened;
+    }
+    // Only the owner (or a holder of CAP_FOWNER) may change the flags; a file of another
+    // user that is open to all for writing would pass every check above and then be refused
+    // in the middle of the rewrites.
+    if (FlagsWhileWriting(opened.Flags, kind) != opened.Flags && st.st_uid != ::geteuid() &&
+        !MayChangeAnyFlags()) {
+        opened.Result = Refused(TCompressRefusal::crNotPermitted, EPERM);
         return opened;
     }
     TExtentState extents;
@@ -137,9 +215,41 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
     return opened;
 }
 
+bool SetFlags(int fd, int flags) {
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// One piece of the rewrite, written and waited for.
+TCompressResult RewritePiece(int fd, std::uint64_t start, std::uint64_t length, TRewriteKind kind) {
+    btrfs_ioctl_defrag_range_args args{};
+    args.start = start;
+    args.len = length;
+    // Writeback starts inside the request, while it still forces the compression it asks
+    // for (else the flag's heuristic decides later, with the mount's algorithm).
+    args.flags = BTRFS_DEFRAG_RANGE_START_IO;
+    if (kind == TRewriteKind::rkCompress) {
+        args.flags |= BTRFS_DEFRAG_RANGE_COMPRESS;
+        args.compress_type = kBtrfsCompressZstd;
+    } else {
+        // Compressed extents are at most 128 KiB; every extent below this size is rewritten,
+        // and with "never compress" set, stored as it is.
+        args.extent_thresh = 1u << 30;
+    }
+    if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
+        return FromErrno(errno);
+    }
+    // The request answers before writeback; a full volume or a quota is only told here.
+    if (::sync_file_range(fd, static_cast<off_t>(start), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+        return FromErrno(errno);
+    }
+    return {};
+}
+
 } // namespace
 
-std::string CompressRefusalText(const TCompressResult& result) {
+std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
     switch (result.Refusal) {
     case TCompressRefusal::crNone:
         return {};
@@ -164,6 +274,16 @@ std::string CompressRefusalText(const TCompressResult& result) {
         return "You may not change it.";
     case TCompressRefusal::crMissing:
         return "It was deleted or moved after the search.";
+    case TCompressRefusal::crNoRoom:
+        return "There is not enough free space on " +
+               (mountPoint.empty() ? "its volume" : mountPoint) + " to rewrite it safely.";
+    case TCompressRefusal::crVolumeFull:
+        return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
+               "is full; it was left as it was.";
+    case TCompressRefusal::crQuota:
+        return "A disk quota is used up; it was left as it was.";
+    case TCompressRefusal::crCancelled:
+        return "The pass was stopped.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted.";
     case TCompressRefusal::crSystem:
@@ -173,49 +293,73 @@ std::string CompressRefusalText(const TCompressResult& result) {
     return "The system refused: " + text + ".";
 }
 
-TCompressResult CheckCompressible(const std::string& path, const TFileId* expected) {
-    return OpenChecked(path, expected).Result;
+TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,
+                                  TRewriteKind kind, TFileStamp& stamp) {
+    return OpenChecked(path, expected, kind, stamp).Result;
 }
 
-TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
-    Opened opened = OpenChecked(path, expected);
+TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
+                            const TRewriteGate& gate) {
+    TFileStamp stamp;
+    Opened opened = OpenChecked(path, expected, kind, stamp);
     if (!opened.Result.Ok()) {
         return opened.Result;
     }
     const int fd = opened.Fd.Get();
     const int flags = opened.Flags;
-    // "Never compress" and "compress" together would be refused; the user asks for the latter.
-    const int wanted = (flags | FS_COMPR_FL) & ~FS_NOCOMP_FL;
-    const bool changed = wanted != flags;
-    if (changed && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
+    const int writing = FlagsWhileWriting(flags, kind);
+    if (writing != flags && !SetFlags(fd, writing)) {
         return FromErrno(errno);
     }
-    // The flag alone only affects future writes; rewrite what is there now, compressed.
-    btrfs_ioctl_defrag_range_args args{};
-    args.start = 0;
-    args.len = UINT64_MAX;
-    args.flags = BTRFS_DEFRAG_RANGE_COMPRESS;
-    args.compress_type = kBtrfsCompressZstd;
-    if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
-        const int error = errno;
-        // Leave the file as it was found rather than half marked.
-        if (changed) {
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        return FromErrno(error);
+    struct stat st {};
+    TCompressResult result;
+    if (::fstat(fd, &st) != 0) {
+        result = FromErrno(errno);
     }
-    return {};
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    for (std::uint64_t start = 0; result.Ok() && start < size; start += kPiece) {
+        const std::uint64_t length = std::min(kPiece, size - start);
+        result = gate ? gate(length) : TCompressResult{};
+        if (result.Ok()) {
+            result = RewritePiece(fd, start, length, kind);
+        }
+    }
+    if (result.Ok() || result.Refusal == TCompressRefusal::crCancelled) {
+        // A stopped rewrite keeps the mark: what it rewrote is held compressed.
+        const int after = FlagsAfter(flags, kind);
+        if (after != writing) {
+            SetFlags(fd, after);
+        }
+        return result;
+    }
+    // Leave the file as it was found rather than half marked.
+    if (writing != flags) {
+        SetFlags(fd, flags);
+    }
+    return result;
 }
 
-bool ReadCompressedState(const std::string& path, const TFileId& expected, TExtentState& state) {
-    const TUniqueFd at = OpenLongPath(path, O_PATH | O_NOFOLLOW);
+bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& held,
+                  TFileStamp& stamp) {
+    std::string name;
+    const TUniqueFd folder = OpenParent(path, name);
+    const TUniqueFd at =
+        folder ? TUniqueFd(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+               : TUniqueFd();
     struct stat st {};
     if (!at || ::fstat(at.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         TFileId{st.st_dev, st.st_ino} != expected) {
         return false;
     }
-    const TUniqueFd file(::open(ProcSelfFd(at.Get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    return file && ReadExtentState(file.Get(), state, TExtentRead::erWhole);
+    const TUniqueFd file = Reopen(folder.Get(), name, at.Get(), st, O_RDONLY);
+    TExtentState state;
+    if (!file || !ReadExtentState(file.Get(), state, TExtentRead::erWhole) ||
+        ::fstat(file.Get(), &st) != 0) {
+        return false;
+    }
+    held = THeldData{state.DataBytes, state.EncodedBytes};
+    stamp = StampOf(st);
+    return true;
 }
 
 bool SyncFileSystem(const std::string& folder) {
@@ -223,49 +367,49 @@ bool SyncFileSystem(const std::string& folder) {
     return fd && ::syncfs(fd.Get()) == 0;
 }
 
-namespace {
-
-// A mount point as /proc/self/mountinfo spells it, with its octal escapes undone.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
+    const TUniqueFd at = OpenLongPath(path, O_PATH);
     struct statx stx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &stx) != 0 ||
+    if (!at || ::statx(at.Get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &stx) != 0 ||
         (stx.stx_mask & STATX_MNT_ID) == 0) {
         return false;
     }
     struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0) {
+    if (::fstatvfs(at.Get(), &vfs) != 0) {
         return false;
     }
     space.MountId = stx.stx_mnt_id;
     space.FreeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    space.SizeBytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    // Up the path while the mount stays the same: the last folder is the mount point.
+    std::string folder = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    struct stat st {};
+    if (::fstat(at.Get(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        folder = folder.substr(0, folder.rfind('/'));
+    }
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
     space.MountPoint.clear();
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountinfo, line)) {
-        std::istringstream fields(line);
-        std::uint64_t id = 0;
-        std::string parent, devices, root, mountPoint;
-        if (fields >> id >> parent >> devices >> root >> mountPoint && id == space.MountId) {
-            space.MountPoint = Unescape(mountPoint);
+    if (folder.empty() || folder[0] != '/') {
+        return true;
+    }
+    for (;;) {
+        const std::size_t slash = folder.rfind('/');
+        const std::string up = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        struct statx upper {};
+        if (folder == "/" ||
+            ::statx(AT_FDCWD, up.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &upper) != 0 ||
+            upper.stx_mnt_id != space.MountId) {
             break;
         }
+        folder = up;
     }
+    space.MountPoint = folder;
     return true;
 }
 

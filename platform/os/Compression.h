@@ -1,45 +1,45 @@
-// The request to keep one file compressed, with the checks that keep it from wasting space
-// or touching a file other than the one the caller means.
+// The steps of a compression pass on one file or one volume, with the checks that keep a
+// rewrite from wasting space or touching a file other than the one the caller means.
+// TLocalCompressionTarget sends the pass's requests here.
 #pragma once
 
-#include "platform/os/FileSystem.h"
+#include "platform/os/CompressionTarget.h"
 
-#include <cstdint>
 #include <string>
 
 namespace os {
 
-// The reason as one sentence for the user, empty for success.
-std::string CompressRefusalText(const TCompressResult& result);
+// The reason as one sentence for the user, empty for success. `mountPoint` names the volume
+// in the reasons about its space.
+std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint = {});
 
-// Looks at the file at `path` as CompressFile would and changes nothing. `expected`, when
+// Looks at the file at `path` as RewriteFile would and changes nothing. `expected`, when
 // given, is the identity the path must still name. The last component of the path is not
 // followed when it is a link, and only a regular file is ever opened (for reading and
 // writing, as the request needs), so a device that took the file's place is not opened.
-TCompressResult CheckCompressible(const std::string& path, const TFileId* expected = nullptr);
+// Where /proc is not mounted the file is opened by name again, without following a link,
+// and its identity compared once it is open.
+TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,
+                                  TRewriteKind kind, TFileStamp& stamp);
 
-// Makes the same checks on the file it opens, then marks the file for compression and
-// rewrites the data it already holds, compressed. The rewrite is copy-on-write: until it is
-// on disk the old data stays valid, so an interruption loses nothing. It is not flushed;
-// SyncFileSystem does that once for many files.
-TCompressResult CompressFile(const std::string& path, const TFileId* expected = nullptr);
+// Makes the same checks on the file it opens, then sets the flag for `kind` and rewrites
+// the data it already holds in pieces, asking `gate` before each and waiting for each to be
+// written, so that the file system's refusals (ENOSPC, EDQUOT, EIO) come back here. On a
+// refusal the flags are put back as they were found; data already rewritten stays valid.
+TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
+                            const TRewriteGate& gate);
 
-// After a rewrite is on disk: the extent map of the regular file at `path` (with identity
-// `expected`). False when the file is not that file any more or cannot be mapped.
-struct TExtentState;
-bool ReadCompressedState(const std::string& path, const TFileId& expected, TExtentState& state);
+// After a rewrite is on disk: how the data of the regular file at `path` (with identity
+// `expected`) is held, and its stamp. False when it is not that file or cannot be mapped.
+bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& held,
+                  TFileStamp& stamp);
 
 // Flushes the whole file system that holds the folder `folder` (syncfs): data, metadata and
 // the transaction that makes rewrites final. True when it succeeded.
 bool SyncFileSystem(const std::string& folder);
 
-// The file system that holds `path`: its mount point, an identity shared by every path on
-// that mount, and the bytes an unprivileged user may still write.
-struct TVolumeSpace {
-    std::string MountPoint;
-    std::uint64_t MountId = 0;
-    std::uint64_t FreeBytes = 0;
-};
+// The volume that holds `path` (a path of any length). The mount point is found by going up
+// the path while the mount stays the same, so /proc is not needed.
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space);
 
 } // namespace os

@@ -1,6 +1,6 @@
-// The file system as the survey sees it: folders with their entries, information on one
-// file, and the request to keep one file compressed. Paths are byte strings, never text,
-// so that no file name is mangled on its way.
+// The file system as the survey sees it: folders with their entries and information on one
+// file (the compression pass has an interface of its own, CompressionTarget.h). Paths are
+// byte strings, never text, so that no file name is mangled on its way.
 #pragma once
 
 #include "platform/os/DiskKind.h"
@@ -90,29 +90,6 @@ struct TFileInformation {
     bool HeldCompressed = false;
 };
 
-// Why a file was not compressed.
-enum class TCompressRefusal {
-    crNone,
-    crShared,         // extents shared with a snapshot or a copy: rewriting stores them twice
-    crReplaced,       // the path names another file than the one expected
-    crLink,           // the path is a link; links are not followed
-    crNotRegular,     // a folder, device, pipe or socket
-    crNotBtrfs,       // the file system does not compress files
-    crNoCow,          // marked not to be copied on write, which rules out compression
-    crReadOnlyFile,   // the owner may not write it (the read-only attribute)
-    crReadOnlyVolume, // a read-only mount or a read-only snapshot
-    crNotPermitted,   // this user may not change it
-    crMissing,        // no file of that name any more
-    crSystem,         // another error of the system, in Error
-    crEncrypted,      // encrypted, which NTFS does not compress
-};
-
-struct TCompressResult {
-    TCompressRefusal Refusal = TCompressRefusal::crNone;
-    int Error = 0; // the system's error number, where it gave one
-    bool Ok() const { return Refusal == TCompressRefusal::crNone; }
-};
-
 // One folder, open for reading while this object lives.
 class IFolder {
 public:
@@ -154,11 +131,6 @@ public:
     virtual bool HeldCompressed(const std::string& /*path*/, const TFileInformation& info) {
         return info.Compressed;
     }
-    // Asks the file system to keep the file compressed, and to compress what it already
-    // holds, unless the path no longer names `expected` (when given) or compressing would
-    // waste space or touch something other than a regular file (os::CompressFile). Ok only
-    // when the file system has done so; otherwise why not.
-    virtual TCompressResult CompressFile(const std::string& path, const TFileId* expected) = 0;
 };
 
 } // namespace os

@@ -314,8 +314,4 @@ bool TLocalFileSystem::HeldCompressed(const std::string& path, const TFileInform
     return folder ? ReadHeldCompressed(folder.Get(), name.c_str(), info) : info.Compressed;
 }
 
-TCompressResult TLocalFileSystem::CompressFile(const std::string& path, const TFileId* expected) {
-    return os::CompressFile(path, expected);
-}
-
 } // namespace os

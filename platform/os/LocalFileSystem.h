@@ -58,7 +58,6 @@ public:
     std::unique_ptr<IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, TFileInformation& info) override;
     bool HeldCompressed(const std::string& path, const TFileInformation& info) override;
-    TCompressResult CompressFile(const std::string& path, const TFileId* expected) override;
 };
 
 } // namespace os

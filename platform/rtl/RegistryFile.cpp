@@ -2,7 +2,9 @@
 
 #include "platform/os/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +120,48 @@ bool ReplaceAtomically(const std::string& path, const std::string& folder, const
     return true;
 }
 
+// Where the store's data lives: the path itself or, when a symbolic link sits there, the
+// file the link names in the end, followed link by link (a relative link from its own
+// folder). Writes replace that file beside it, so the link stays a link. nullopt, with
+// the reason, when the links cannot be followed.
+std::optional<std::string> DataPath(const std::string& path, QString& error) {
+    std::string at = path;
+    // As many links as the kernel follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                return at; // nothing there yet: a first write makes the file here
+            }
+            error = SysError("cannot look at the file", errno);
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return at;
+        }
+        std::string target(static_cast<size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+            error = SysError("cannot read the link", n < 0 ? errno : ENAMETOOLONG);
+            return std::nullopt;
+        }
+        target.resize(static_cast<size_t>(n));
+        at = target.front() == '/' ? target : FolderOf(at) + "/" + target;
+    }
+    error = SysError("cannot follow the link", ELOOP);
+    return std::nullopt;
+}
+
+// Whether a file reached through a link may be replaced by us: its folder takes a new
+// file and the file itself, if there, is ours to write. A link to a place we may not write
+// is read-only, as a file its owner may not write is.
+bool MayReplace(const std::string& file) {
+    if (::faccessat(AT_FDCWD, FolderOf(file).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
 // "YYYYMMDD-HHMMSS" of the local time now.
 std::string Stamp() {
     const std::time_t now = std::time(nullptr);
@@ -148,6 +192,12 @@ TRegistryFile::TLoad TRegistryFile::Load() const {
         return load;
     }
     load.Frozen = (st.st_mode & S_IWUSR) == 0;
+    struct stat link {};
+    if (!load.Frozen && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        QString why;
+        const std::optional<std::string> data = DataPath(path_, why);
+        load.Frozen = !data || !MayReplace(*data);
+    }
     if (st.st_size > kMaxFileSize) {
         load.State = TState::Corrupt;
         load.Error = "file too large";
@@ -219,7 +269,11 @@ TRegistryFile::Update(const std::function<bool(TRegistryData&)>& change, QString
     if (exists && load.Frozen) {
         return fail("the settings file is read-only");
     }
-    if (!ReplaceAtomically(path_, folder, after,
+    const std::optional<std::string> data = DataPath(path_, why);
+    if (!data) {
+        return fail(why);
+    }
+    if (!ReplaceAtomically(*data, FolderOf(*data), after,
                            exists ? std::optional<mode_t>(st.st_mode) : std::nullopt, why)) {
         return fail(why);
     }
@@ -243,11 +297,19 @@ std::string TRegistryFile::SetAsideIfCorrupt(QString* error) const {
     if (load.State != TState::Corrupt || load.Frozen) {
         return {};
     }
-    const std::string base = path_ + ".damaged-" + Stamp();
+    // Through a link, the file it names is set aside and the link stays.
+    const std::optional<std::string> data = DataPath(path_, why);
+    if (!data) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return {};
+    }
+    const std::string base = *data + ".damaged-" + Stamp();
     for (int n = 1; n < 100; ++n) {
         const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
         // Never over an earlier one.
-        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(AT_FDCWD, data->c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
         }
         if (errno != EEXIST) {

@@ -24,7 +24,8 @@ public:
         TRegistryData Data;
         QString Error;
         // The file has no write permission for its owner: the user froze it, and it is
-        // never replaced or moved.
+        // never replaced or moved. The same for a symbolic link to a file we may not
+        // replace (its folder or the file not writable for us).
         bool Frozen = false;
     };
     // Larger than any settings file this program writes: such a file counts as corrupt.
@@ -37,6 +38,9 @@ public:
     // Only a regular file is read (a named pipe or a device in its place is unreadable,
     // and opening it does not wait).
     TLoad Load() const;
+
+    // The path may be a symbolic link: reads follow it, and writes and the setting aside
+    // below act on the file it names in the end, beside that file, so the link stays.
 
     // A corrupt file that is not frozen is renamed beside itself with the local date and
     // time, "registry.reg.damaged-YYYYMMDD-HHMMSS", under the lock, so that the next write

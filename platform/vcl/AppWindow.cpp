@@ -1,7 +1,7 @@
 #include "platform/vcl/AppWindow.h"
 
 #include "platform/vcl/AppForm.h"
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@ namespace vcl {
 
 namespace {
 
-bool IsForm(const TApplication& app, const IApplicationForm* f) {
+bool IsForm(const IApplicationServices& app, const IApplicationForm* f) {
     const std::vector<IApplicationForm*> forms = app.ApplicationForms();
     return f != nullptr && std::find(forms.begin(), forms.end(), f) != forms.end();
 }
@@ -20,7 +20,7 @@ bool IsForm(const TApplication& app, const IApplicationForm* f) {
 // A window of the program's own that is not a form: a dialog of the platform layer that
 // belongs to the application window (the folder picker). Popups, tool tips and modal
 // boxes are not: hiding a modal box would end it.
-bool IsOwnedWindow(const TApplication& app, const QWidget* w) {
+bool IsOwnedWindow(const IApplicationServices& app, const QWidget* w) {
     if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) ||
         w->windowModality() != Qt::NonModal) {
         return false;
@@ -35,7 +35,7 @@ bool IsOwnedWindow(const TApplication& app, const QWidget* w) {
 
 } // namespace
 
-TApplicationWindow::TApplicationWindow(TApplication& app) : app_(app) {
+TApplicationWindow::TApplicationWindow(IApplicationServices& app) : app_(app) {
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         rect_ = QRect(s->geometry().width() / 2, s->geometry().height() / 2, 0, 0);
     }

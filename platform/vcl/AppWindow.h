@@ -12,13 +12,13 @@
 
 namespace vcl {
 
-class TApplication;
+class IApplicationServices;
 class IApplicationForm;
 
 class TApplicationWindow : public TMessageTarget {
 public:
     // Made at the centre of the screen with zero size, bearing the application's title.
-    explicit TApplicationWindow(TApplication& app);
+    explicit TApplicationWindow(IApplicationServices& app);
     ~TApplicationWindow() override;
 
     const QString& Text() const noexcept { return text_; }
@@ -39,7 +39,7 @@ public:
     void Dispatch(TMessage& Message) override;
 
 private:
-    TApplication& app_;
+    IApplicationServices& app_;
     QString text_;
     QRect rect_;
     bool minimized_ = false;

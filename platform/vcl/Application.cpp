@@ -68,6 +68,7 @@ TApplication::TApplication() : TComponent(nullptr) {
         // Every form hears of a change of the system colours and repaints its frame.
         SetSysColorsListener([this] { SysColorsChanged(); });
         SetErrorReporter([this](const QString& message) { ShowException(message); });
+        SetAppServices(this);
     }
     impl_ = std::make_unique<Impl>(*this);
     appWindow_ = std::make_unique<TApplicationWindow>(*this);
@@ -93,6 +94,7 @@ TApplication::~TApplication() {
     if (Application == this) {
         SetSysColorsListener(nullptr);
         SetErrorReporter(nullptr);
+        SetAppServices(nullptr);
         Application = nullptr;
     }
 }
@@ -312,18 +314,12 @@ IApplicationForm* TApplication::MainApplicationForm() const {
     return mainForm_;
 }
 
+bool TApplication::AppMinimized() const {
+    return appWindow_->Minimized();
+}
+
 IApplicationForm* TApplication::ActiveApplicationForm() const {
     return ActiveForm();
-}
-
-QString GetLongHint(const QString& hint) {
-    const auto bar = hint.indexOf('|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-QString GetShortHint(const QString& hint) {
-    const auto bar = hint.indexOf('|');
-    return bar < 0 ? hint : hint.left(bar);
 }
 
 } // namespace vcl

@@ -1,6 +1,6 @@
 #include "platform/vcl/Dialogs.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/Labels.h"
@@ -129,7 +129,7 @@ QString MessageDlgCaption(TMsgDlgType type) {
     case TMsgDlgType::mtCustom:
         break;
     }
-    return Application != nullptr ? Application->Title() : QApplication::applicationName();
+    return AppServices() != nullptr ? AppServices()->Title() : QApplication::applicationName();
 }
 
 TMessageForm::TMessageForm(TComponent* AOwner) : TForm(AOwner) {}
@@ -242,7 +242,7 @@ void TMessageForm::Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons bu
 std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& caption, const QString& msg,
                                                   TMsgDlgType type, TMsgDlgButtons buttons,
                                                   const QString& detail) {
-    if (Application == nullptr) {
+    if (AppServices() == nullptr) {
         throw Exception(QStringLiteral("A message box needs the application"));
     }
     // No owner: the caller owns the box alone, whatever happens to the windows meanwhile.

@@ -1,6 +1,5 @@
 #include "platform/vcl/FormAccessible.h"
 
-#include "platform/vcl/FormFrame.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Menus.h"
@@ -226,7 +225,7 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         IFormHost* form = Form();
-        return form != nullptr ? ToScreen(*window_, form->Frame().MenuBarRect()) : QRect();
+        return form != nullptr ? ToScreen(*window_, form->MenuBarRect()) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::MenuBar; }
     QAccessible::State state() const override {
@@ -234,7 +233,7 @@ public:
         IFormHost* form = Form();
         if (form == nullptr) {
             s.invalid = true;
-        } else if (!window_->isVisible() || form->Frame().MenuBarRect().IsEmpty()) {
+        } else if (!window_->isVisible() || form->MenuBarRect().IsEmpty()) {
             s.invisible = true;
         }
         return s;

@@ -1,6 +1,6 @@
 #include "platform/vcl/FormFrame.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
@@ -296,8 +296,8 @@ void TFormFrame::Paint(const QRegion& clip, bool active) {
     if (!buttons.Icon.IsEmpty()) {
         const QIcon& own = form_.Icon();
         const QIcon icon = !own.isNull() ? own
-                           : Application != nullptr && !Application->Icon().isNull()
-                               ? Application->Icon()
+                           : AppServices() != nullptr && !AppServices()->Icon().isNull()
+                               ? AppServices()->Icon()
                                : StockApplicationIcon();
         c.DrawIconEx(buttons.Icon.Left, buttons.Icon.Top, icon, buttons.Icon.Width(),
                      buttons.Icon.Height());
@@ -407,8 +407,8 @@ void TFormFrame::ButtonDown(int hit, LPARAM lParam) {
         static constexpr unsigned kEdge[] = {WMSZ_LEFT,       WMSZ_RIGHT,      WMSZ_TOP,
                                              WMSZ_TOPLEFT,    WMSZ_TOPRIGHT,   WMSZ_BOTTOM,
                                              WMSZ_BOTTOMLEFT, WMSZ_BOTTOMRIGHT};
-        Application->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_SIZE | kEdge[hit - HTLEFT],
-                                 lParam);
+        AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_SIZE | kEdge[hit - HTLEFT],
+                                   lParam);
         break;
     }
     case HTCLOSE:
@@ -441,13 +441,13 @@ void TFormFrame::DoubleClick(int hit, LPARAM lParam) {
     case HTCAPTION:
         if (icons.Contains(biMaximize) && icons.Contains(biSystemMenu) &&
             (style == bsSizeable || style == bsSingle)) {
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     form_.WindowState() == wsMaximized ? SC_RESTORE : SC_MAXIMIZE,
-                                     0);
+            AppServices()->SendMessage(
+                form_.Handle(), WM_SYSCOMMAND,
+                form_.WindowState() == wsMaximized ? SC_RESTORE : SC_MAXIMIZE, 0);
         }
         break;
     case HTSYSMENU:
-        Application->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         // A second click on a button is one more press.
@@ -484,7 +484,7 @@ void TFormFrame::SysCommand(unsigned command, LPARAM lParam) {
         form_.DoRestore();
         break;
     case SC_CLOSE:
-        Application->SendMessage(form_.Handle(), WM_CLOSE, 0, 0);
+        AppServices()->SendMessage(form_.Handle(), WM_CLOSE, 0, 0);
         break;
     case SC_CONTEXTHELP:
         QWhatsThis::enterWhatsThisMode();
@@ -562,9 +562,9 @@ void TFormFrame::ShowSystemMenu(const QPoint& globalPos) {
     }
     sysMenuClick_.invalidate();
     if (closeByDoubleClick) {
-        Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        AppServices()->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (chosen != nullptr) {
-        Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, chosen->data().toUInt(), 0);
+        AppServices()->PostMessage(form_.Handle(), WM_SYSCOMMAND, chosen->data().toUInt(), 0);
     }
 }
 

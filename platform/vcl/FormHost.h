@@ -95,6 +95,15 @@ public:
     // Whether the classic construction has run; before it the window paints no frame.
     virtual bool HandleAllocated() const noexcept = 0;
 
+    // --- The frame's geometry (window coordinates), as the frame lays it out.
+    // The client area, the caption bar with the line below it, the menu bar's band.
+    virtual TRect ClientRectInWindow() const = 0;
+    virtual TRect CaptionBarRect() const = 0;
+    virtual TRect MenuBarRect() const = 0;
+    // A caption button's box and DrawFrameControl state by its hit-test code.
+    virtual TRect CaptionButtonRect(int hit) const = 0;
+    virtual unsigned CaptionButtonState(int hit) const = 0;
+
     // --- The other parts.
     virtual TFormWindow& Window() const noexcept = 0;
     virtual TFormFrame& Frame() const noexcept = 0;
@@ -114,6 +123,8 @@ public:
     // The menu (nullptr: none) and the menu's items changed.
     virtual void SetMenu(TMainMenu* menu) = 0;
     virtual void MenuChanged() = 0;
+    // Item index of the menu bar opened or closed its popup (for assistive technology).
+    virtual void MenuBarItemChanged(int index) = 0;
 
     // --- What the window tells the form.
     // Moves and sizes the outer rectangle (the window's own tracking of a move or size).

@@ -1,7 +1,6 @@
 #include "platform/vcl/FormMenuBar.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/FormFrame.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/MenuPopupLoop.h"
 #include "platform/vcl/Menus.h"
@@ -113,7 +112,7 @@ std::vector<TRect> TFormMenuBar::ItemRects() const {
     if (!Shown()) {
         return rects;
     }
-    const TRect bar = form_.Frame().MenuBarRect();
+    const TRect bar = form_.MenuBarRect();
     TNonClientMetrics ncm;
     const QFont font = GetNonClientMetrics(ncm) ? ncm.MenuFont : QGuiApplication::font();
     const QFontMetrics fm(font);
@@ -149,7 +148,7 @@ int TFormMenuBar::ItemAt(const QPoint& windowPos) const {
 }
 
 void TFormMenuBar::Paint(TCanvas& c) const {
-    const TRect bar = form_.Frame().MenuBarRect();
+    const TRect bar = form_.MenuBarRect();
     c.FillRect(bar, GetSysColor(COLOR_MENU));
     TNonClientMetrics ncm;
     if (GetNonClientMetrics(ncm)) {
@@ -203,8 +202,8 @@ void TFormMenuBar::UpdateAccessKeys() {
         auto* s = new QShortcut(QKeySequence(QStringLiteral("Alt+") + key.toUpper()), &Window());
         s->setContext(Qt::WindowShortcut);
         const auto open = [this, key] {
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_KEYMENU,
-                                     static_cast<LPARAM>(key.unicode()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND, SC_KEYMENU,
+                                       static_cast<LPARAM>(key.unicode()));
         };
         // A control with the same access key loses to the menu.
         QObject::connect(s, &QShortcut::activated, &Window(), open);
@@ -264,8 +263,8 @@ void TFormMenuBar::Select() {
     }
     selected_ = true;
     hotItem_ = first;
-    Application->BeginMenuLoop();
-    Application->SetHint(GetLongHint(form_.Menu()->Items().Items(first)->Hint()));
+    AppServices()->BeginMenuLoop();
+    AppServices()->SetHint(GetLongHint(form_.Menu()->Items().Items(first)->Hint()));
     InvalidateBar();
 }
 
@@ -275,7 +274,7 @@ void TFormMenuBar::Deselect() {
     }
     selected_ = false;
     hotItem_ = -1;
-    Application->EndMenuLoop();
+    AppServices()->EndMenuLoop();
     InvalidateBar();
 }
 
@@ -286,7 +285,7 @@ bool TFormMenuBar::SelectedKey(int key, const QString& text) {
         const int to = Neighbour(hotItem_, key == Qt::Key_Left ? -1 : 1);
         if (to >= 0 && to != hotItem_) {
             hotItem_ = to;
-            Application->SetHint(GetLongHint(form_.Menu()->Items().Items(to)->Hint()));
+            AppServices()->SetHint(GetLongHint(form_.Menu()->Items().Items(to)->Hint()));
             InvalidateBar();
         }
         return true;
@@ -396,7 +395,7 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
 }
 
 void TFormMenuBar::InvalidateBar() {
-    form_.InvalidateFrame(QRegion(form_.Frame().MenuBarRect().ToQRect()));
+    form_.InvalidateFrame(QRegion(form_.MenuBarRect().ToQRect()));
 }
 
 TFormWindow& TFormMenuBar::Window() const {

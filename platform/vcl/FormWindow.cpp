@@ -1,8 +1,6 @@
 #include "platform/vcl/FormWindow.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/FormAccessible.h"
-#include "platform/vcl/FormFrame.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/SystemMetrics.h"
 
 #include <QCloseEvent>
@@ -76,8 +74,6 @@ unsigned CommandOf(int hit, TWindowState state) {
 } // namespace
 
 TFormWindow::TFormWindow(IFormHost& form) : form_(form) {
-    // Before anything asks for this window's interface, which is cached for its lifetime.
-    InstallFormAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
@@ -122,11 +118,12 @@ void TFormWindow::SendNcPaint() {
     pendingNc_ = QRegion();
     inPaint_ = true;
     if (QRegion(rect()).subtracted(region).isEmpty()) {
-        Application->SendMessage(form_.Handle(), WM_NCPAINT, 1, 0);
+        AppServices()->SendMessage(form_.Handle(), WM_NCPAINT, 1, 0);
     } else {
         // The update region travels in screen coordinates.
         QRegion screen = region.translated(geometry().topLeft());
-        Application->SendMessage(form_.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(&screen), 0);
+        AppServices()->SendMessage(form_.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(&screen),
+                                   0);
     }
     inPaint_ = false;
 }
@@ -152,7 +149,7 @@ bool TFormWindow::eventFilter(QObject* watched, QEvent* e) {
         QT_WARNING_DISABLE_DEPRECATED
         const QRegion exposed = static_cast<QExposeEvent*>(e)->region();
         QT_WARNING_POP
-        const QRegion frame = QRegion(rect()).subtracted(form_.Frame().ClientRect().ToQRect());
+        const QRegion frame = QRegion(rect()).subtracted(form_.ClientRectInWindow().ToQRect());
         InvalidateNonClient(exposed.intersected(frame));
     }
     return QWidget::eventFilter(watched, e);
@@ -200,7 +197,7 @@ void TFormWindow::closeEvent(QCloseEvent* e) {
     // so the form may even free itself.
     e->ignore();
     if (attached_) {
-        Application->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        AppServices()->PostMessage(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
 
@@ -216,17 +213,17 @@ void TFormWindow::TrackButton(int hit) {
 }
 
 QRect TFormWindow::PressedButtonRect() const {
-    return form_.Frame().CaptionButtonRect(pressedHit_).ToQRect();
+    return form_.CaptionButtonRect(pressedHit_).ToQRect();
 }
 
 void TFormWindow::UpdatePressedFace() {
-    const TRect r = form_.Frame().CaptionButtonRect(pressedHit_);
+    const TRect r = form_.CaptionButtonRect(pressedHit_);
     if (r.IsEmpty()) {
         return;
     }
     TWindowSurfaceDC dc(*this);
     dc.Canvas().DrawFrameControl(r, DFC_CAPTION,
-                                 form_.Frame().CaptionButtonState(pressedHit_) |
+                                 form_.CaptionButtonState(pressedHit_) |
                                      (pressedInside_ ? DFCS_PUSHED : 0u));
 }
 
@@ -244,8 +241,8 @@ void TFormWindow::mousePressEvent(QMouseEvent* e) {
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
     const auto hit =
-        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDOWN, hit, lp);
+        static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    AppServices()->SendMessage(form_.Handle(), WM_NCLBUTTONDOWN, hit, lp);
 }
 
 void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -255,8 +252,8 @@ void TFormWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint global = e->globalPosition().toPoint();
     const LPARAM lp = PointToLParam(global.x(), global.y());
     const auto hit =
-        static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-    Application->SendMessage(form_.Handle(), WM_NCLBUTTONDBLCLK, hit, lp);
+        static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+    AppServices()->SendMessage(form_.Handle(), WM_NCLBUTTONDBLCLK, hit, lp);
 }
 
 void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -273,9 +270,9 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
             dragArmed_ = false;
         } else if ((global - dragArmPos_).manhattanLength() >= 2) {
             dragArmed_ = false;
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     SC_MOVE | static_cast<unsigned>(HTCAPTION),
-                                     PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND,
+                                       SC_MOVE | static_cast<unsigned>(HTCAPTION),
+                                       PointToLParam(dragArmPos_.x(), dragArmPos_.y()));
             // Without a window manager the form follows the pointer from here.
             if (track_ == Track::Move) {
                 TrackTo(global);
@@ -292,8 +289,8 @@ void TFormWindow::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const LPARAM lp = PointToLParam(global.x(), global.y());
-    const auto hit = Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp);
-    Application->SendMessage(
+    const auto hit = AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp);
+    AppServices()->SendMessage(
         form_.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form_.Handle()),
         MakeLParam(static_cast<unsigned short>(hit), static_cast<unsigned short>(WM_MOUSEMOVE)));
 }
@@ -318,17 +315,17 @@ void TFormWindow::mouseReleaseEvent(QMouseEvent* e) {
         pressedInside_ = false;
         InvalidateNonClient(QRegion(r));
         if (inside) {
-            Application->SendMessage(form_.Handle(), WM_SYSCOMMAND,
-                                     CommandOf(hit, form_.WindowState()),
-                                     PointToLParam(global.x(), global.y()));
+            AppServices()->SendMessage(form_.Handle(), WM_SYSCOMMAND,
+                                       CommandOf(hit, form_.WindowState()),
+                                       PointToLParam(global.x(), global.y()));
         }
         return;
     }
     if (e->button() == Qt::RightButton) {
         const LPARAM lp = PointToLParam(global.x(), global.y());
         const auto hit =
-            static_cast<WPARAM>(Application->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
-        Application->SendMessage(form_.Handle(), WM_NCRBUTTONUP, hit, lp);
+            static_cast<WPARAM>(AppServices()->SendMessage(form_.Handle(), WM_NCHITTEST, 0, lp));
+        AppServices()->SendMessage(form_.Handle(), WM_NCRBUTTONUP, hit, lp);
     }
 }
 
@@ -367,7 +364,7 @@ void TFormWindow::BeginKeyboardMove() {
     }
     track_ = Track::KeyMove;
     trackStartGeometry_ = geometry();
-    const TRect cap = form_.Frame().CaptionBarRect();
+    const TRect cap = form_.CaptionBarRect();
     trackStartPos_ = mapToGlobal(QPoint((cap.Left + cap.Right) / 2, (cap.Top + cap.Bottom) / 2));
     QCursor::setPos(trackStartPos_);
     grabMouse(QCursor(Qt::SizeAllCursor));

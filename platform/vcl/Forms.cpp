@@ -1,5 +1,6 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/AppWindow.h"
 #include "platform/vcl/FormAccessible.h"
 #include "platform/vcl/FormFrame.h"
@@ -33,6 +34,13 @@ void Raise(QWidget* w) {
 
 // Runs f with a flag set, so state changes we cause ourselves are not taken for the
 // desktop's.
+// The window of a new form. The factory goes in before anything asks for the window's
+// accessible interface, which is cached for the window's lifetime.
+TFormWindow* MakeFormWindow(TForm& form) {
+    InstallFormAccessibleFactory();
+    return new TFormWindow(form);
+}
+
 template <class F> void WithFlag(bool& flag, F&& f) {
     const bool saved = flag;
     flag = true;
@@ -46,7 +54,7 @@ template <class F> void WithFlag(bool& flag, F&& f) {
 // Construction and destruction
 
 TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner, new TFormWindow(*this)), frame_(std::make_unique<TFormFrame>(*this)),
+    : TWinControl(AOwner, MakeFormWindow(*this)), frame_(std::make_unique<TFormFrame>(*this)),
       menuBar_(std::make_unique<TFormMenuBar>(*this)) {
     window_ = static_cast<TFormWindow*>(Widget());
     window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -64,16 +72,16 @@ TForm::TForm(TComponent* AOwner)
     auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window_);
     closeKey->setContext(Qt::WindowShortcut);
     QObject::connect(closeKey, &QShortcut::activated, window_,
-                     [this] { Application->PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); });
+                     [this] { AppServices()->PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); });
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window_);
     menuKey->setContext(Qt::WindowShortcut);
     QObject::connect(menuKey, &QShortcut::activated, window_, [this] {
-        Application->SendMessage(Handle(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        AppServices()->SendMessage(Handle(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
     });
 
-    if (Application != nullptr) {
-        Application->RegisterTarget(this);
-        Application->AddForm(this);
+    if (AppServices() != nullptr) {
+        AppServices()->RegisterTarget(this);
+        AppServices()->AddForm(this);
     }
     window_->Attach();
 }
@@ -89,9 +97,9 @@ TForm::~TForm() {
     // Owned components (controls, menus) go while the form is still whole.
     DestroyComponents();
     window_->Detach();
-    if (Application != nullptr) {
-        Application->RemoveForm(this);
-        Application->UnregisterTarget(this);
+    if (AppServices() != nullptr) {
+        AppServices()->RemoveForm(this);
+        AppServices()->UnregisterTarget(this);
     }
 }
 
@@ -249,6 +257,18 @@ TForm::TCaptionButtons TForm::CaptionButtonRects() const {
     return frame_->CaptionButtons();
 }
 
+TRect TForm::CaptionButtonRect(int hit) const {
+    return frame_->CaptionButtonRect(hit);
+}
+
+unsigned TForm::CaptionButtonState(int hit) const {
+    return frame_->CaptionButtonState(hit);
+}
+
+void TForm::MenuBarItemChanged(int index) {
+    NotifyMenuBarItemChanged(*window_, index);
+}
+
 TRect TForm::MenuItemRect(int index) const {
     return menuBar_->ItemRect(index);
 }
@@ -312,9 +332,9 @@ void TForm::NotifySize(bool force) {
     }
     lastSize_ = size;
     lastSizeType_ = type;
-    Application->SendMessage(Handle(), WM_SIZE, static_cast<WPARAM>(type),
-                             MakeLParam(static_cast<unsigned short>(size.width()),
-                                        static_cast<unsigned short>(size.height())));
+    AppServices()->SendMessage(Handle(), WM_SIZE, static_cast<WPARAM>(type),
+                               MakeLParam(static_cast<unsigned short>(size.width()),
+                                          static_cast<unsigned short>(size.height())));
 }
 
 QRect TForm::WorkArea() const {
@@ -539,17 +559,17 @@ void TForm::DesktopStateChanged(bool minimized) {
     if (minimized) {
         if (!hiddenByApp_ && windowState_ != wsMinimized) {
             // The desktop iconified the window: the user's minimise command.
-            Application->SendMessage(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            AppServices()->SendMessage(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         }
         return;
     }
-    if (Application->AppWindow().Minimized()) {
+    if (AppServices()->AppMinimized()) {
         // The desktop brought back one window of a minimised program: the program is
         // restored through its application window, where the message hook sees it.
         hiddenByApp_ = false;
-        Application->PostMessage(Application->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        AppServices()->PostMessage(AppServices()->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
     } else if (windowState_ == wsMinimized) {
-        Application->SendMessage(Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        AppServices()->SendMessage(Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
     }
 }
 
@@ -557,8 +577,8 @@ void TForm::ActivationChanged(bool active) {
     if (!handleAllocated_) {
         return;
     }
-    Application->SendMessage(Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
-    Application->SendMessage(Handle(), WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+    AppServices()->SendMessage(Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
+    AppServices()->SendMessage(Handle(), WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
 void TForm::HideForApplication() {
@@ -672,9 +692,9 @@ void TForm::Close() {
     if (action == caNone) {
         return;
     }
-    if (Application != nullptr && Application->MainForm() == this) {
+    if (AppServices() != nullptr && AppServices()->MainForm() == this) {
         Hide();
-        Application->Terminate();
+        AppServices()->Terminate();
         return;
     }
     switch (action) {
@@ -730,13 +750,13 @@ TModalResult TForm::ShowModal() {
     } exit{*this};
     Show();
     for (;;) {
-        if (modalResult_ == mrNone && !Application->Terminated()) {
+        if (modalResult_ == mrNone && !AppServices()->Terminated()) {
             QEventLoop loop;
             quitModal_ = [&loop] { loop.quit(); };
-            Application->RunLoop(loop);
+            AppServices()->RunLoop(loop);
             quitModal_ = nullptr;
         }
-        if (Application->Terminated()) {
+        if (AppServices()->Terminated()) {
             modalResult_ = mrCancel;
             break;
         }

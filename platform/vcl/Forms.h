@@ -35,7 +35,6 @@
 #pragma once
 
 #include "platform/vcl/AppForm.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/FormHost.h"
 #include "platform/vcl/FormWindow.h"
@@ -153,10 +152,10 @@ public:
     // The frame thickness across and down for the border style (0 for bsNone).
     int FrameWidth() const;
     // The caption bar including the line below it; empty for bsNone.
-    TRect CaptionBarRect() const;
-    TRect MenuBarRect() const;
+    TRect CaptionBarRect() const override;
+    TRect MenuBarRect() const override;
     // The client area in window coordinates.
-    TRect ClientRectInWindow() const;
+    TRect ClientRectInWindow() const override;
     // The caption-button boxes of the default caption layout (empty when absent).
     using TCaptionButtons = vcl::TCaptionButtons;
     TCaptionButtons CaptionButtonRects() const;
@@ -226,6 +225,9 @@ private:
     TFormWindow& Window() const noexcept override { return *window_; }
     TFormFrame& Frame() const noexcept override { return *frame_; }
     TFormMenuBar& MenuBar() const noexcept override { return *menuBar_; }
+    TRect CaptionButtonRect(int hit) const override;
+    unsigned CaptionButtonState(int hit) const override;
+    void MenuBarItemChanged(int index) override;
     void ApplyGeometry(const QRect& outer) override;
     void LayoutClient() override;
     void NotifySize(bool force) override;
@@ -288,13 +290,6 @@ template <class F> F* CreateForm(TComponent* AOwner) {
     auto form = std::make_unique<F>(AOwner);
     form->Create();
     return form.release();
-}
-
-template <class F> void TApplication::CreateForm(F*& Reference) {
-    Reference = vcl::CreateForm<F>(this);
-    if (mainForm_ == nullptr) {
-        mainForm_ = Reference;
-    }
 }
 
 } // namespace vcl

@@ -1,4 +1,7 @@
-// Rectangles, fonts and the drawing surface the non-client painting uses.
+// The drawing surface the non-client painting uses; with it (included here for its
+// users) rectangles (Rects.h), design fonts (DesignFonts.h) and the stock cursors and
+// icon (StockResources.h). The drawing is in Graphics.cpp, the 3D edges and caption-button
+// faces in the system colours in CanvasFaces.cpp.
 //
 // A TCanvas behaves like a device context: it carries a clip region, a text colour, a
 // background mode and a font, and every drawing call goes through the clip. It paints
@@ -11,6 +14,9 @@
 #pragma once
 
 #include "platform/vcl/Colors.h"
+#include "platform/vcl/DesignFonts.h"
+#include "platform/vcl/Rects.h"
+#include "platform/vcl/StockResources.h"
 
 #include <QColor>
 #include <QCursor>
@@ -24,34 +30,6 @@
 #include <optional>
 
 namespace vcl {
-
-// A rectangle whose Right and Bottom lie just outside it (Width = Right - Left).
-struct TRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
-    constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    constexpr bool Contains(int x, int y) const {
-        return x >= Left && x < Right && y >= Top && y < Bottom;
-    }
-    void Offset(int dx, int dy);
-    void Inflate(int dx, int dy);
-    QRect ToQRect() const { return {Left, Top, Width(), Height()}; }
-    static TRect FromQRect(const QRect& r) {
-        return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    }
-    friend constexpr bool operator==(const TRect&, const TRect&) = default;
-};
-
-// A font as a stored design names it: a face name and a height, negative for the
-// character height in pixels at 96 dpi (the classic way). Windows interface faces map to
-// the desktop's sans-serif font, or to a narrower installed one where the desktop's is too
-// wide for layouts made for the classic face; -11 gives 8 points.
-QFont DesignFont(const QString& name, int height, bool bold = false);
 
 // DrawText format bits.
 enum : unsigned {
@@ -164,25 +142,5 @@ private:
     QImage image_;
     TCanvas canvas_;
 };
-
-// The platform's stock cursors (LoadCursor with no module).
-enum : int {
-    IDC_ARROW = 32512,
-    IDC_IBEAM = 32513,
-    IDC_WAIT = 32514,
-    IDC_CROSS = 32515,
-    IDC_UPARROW = 32516,
-    IDC_SIZENWSE = 32642,
-    IDC_SIZENESW = 32643,
-    IDC_SIZEWE = 32644,
-    IDC_SIZENS = 32645,
-    IDC_SIZEALL = 32646,
-    IDC_NO = 32648,
-    IDC_APPSTARTING = 32650,
-};
-QCursor LoadCursor(int id);
-
-// The platform's stock application icon: a small window with a blue title bar.
-QIcon StockApplicationIcon();
 
 } // namespace vcl

@@ -1,7 +1,6 @@
 #include "platform/vcl/MenuPopupLoop.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/FormAccessible.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormMenuBar.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Menus.h"
@@ -13,11 +12,11 @@
 namespace vcl {
 
 TMenuLoopScope::TMenuLoopScope() {
-    Application->BeginMenuLoop();
+    AppServices()->BeginMenuLoop();
 }
 
 TMenuLoopScope::~TMenuLoopScope() {
-    Application->EndMenuLoop();
+    AppServices()->EndMenuLoop();
 }
 
 TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index,
@@ -33,10 +32,10 @@ void TMenuPopupLoop::Run() {
     const TRect r = bar_.ItemRects().at(static_cast<size_t>(index_));
     bar_.hotItem_ = index_;
     bar_.InvalidateBar();
-    Application->SetHint(GetLongHint(root_.Items(index_)->Hint()));
+    AppServices()->SetHint(GetLongHint(root_.Items(index_)->Hint()));
     bar_.openPopup_ = &popup_;
     bar_.switchTo_ = -1;
-    NotifyMenuBarItemChanged(bar_.Window(), index_);
+    bar_.form_.MenuBarItemChanged(index_);
     if (fromKeyboard_) {
         // Once the popup is up: showing it would reset its highlighted item.
         QTimer::singleShot(0, &popup_, [this] { HighlightFirst(); });
@@ -57,7 +56,7 @@ void TMenuPopupLoop::Run() {
         bar_.switchTo_ = -1;
     }
     bar_.InvalidateBar();
-    NotifyMenuBarItemChanged(bar_.Window(), index_);
+    bar_.form_.MenuBarItemChanged(index_);
 }
 
 void TMenuPopupLoop::HighlightFirst() {

@@ -1,6 +1,6 @@
 #include "platform/vcl/Menus.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/FormHost.h"
 #include "platform/vcl/HandlerGuard.h"
 
@@ -188,7 +188,7 @@ void TMainMenu::FillPopup(QMenu& popup, const TMenuItem& item) {
         }
         const QString hint = child->Hint();
         QObject::connect(action, &QAction::hovered, &popup,
-                         [hint] { Application->SetHint(GetLongHint(hint)); });
+                         [hint] { AppServices()->SetHint(GetLongHint(hint)); });
     }
 }
 

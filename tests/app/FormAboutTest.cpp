@@ -4,6 +4,7 @@
 #include "controls/TZelVerLabelSrc.h"
 #include "controls/TZelWebLinkSrc.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Labels.h"

@@ -11,6 +11,7 @@
 #include "platform/os/LocalFileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Announcement.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -114,6 +115,7 @@ protected:
                                     std::chrono::milliseconds compress) {
         auto fs = std::make_unique<test::TSlowFileSystem>(folder, compress);
         test::TSlowFileSystem& slow = *fs;
+        form_->SetCompressionTarget(slow.CompressionTarget());
         form_->SetFileSystem(std::move(fs));
         return slow;
     }
@@ -758,14 +760,22 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
 
     test::TSlowFileSystem& slow = SlowDown(0ms, 150ms);
     QString progress;
-    QTimer::singleShot(400, [&] { progress = HintPanel(); });
-    QElapsedTimer escape;
-    EscapeAfter(500, escape);
+    // Escape once the rewrites have begun (the checks come first, however long they take).
+    QTimer watch;
+    watch.setInterval(20);
+    const QRegularExpression rewriting(
+        QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles));
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (slow.CompressionsDone.load() > 0 && HintPanel().contains(rewriting)) {
+            watch.stop();
+            progress = HintPanel();
+            QTest::keyClick(form_->Widget(), Qt::Key_Escape);
+        }
+    });
+    watch.start();
     Click(form_->btnCopress);
 
-    EXPECT_TRUE(progress.contains(
-        QRegularExpression(QStringLiteral("^Compressing [0-9]+ of %1: f[0-9]+.txt$").arg(kFiles))))
-        << progress.toStdString();
+    EXPECT_TRUE(progress.contains(rewriting)) << progress.toStdString();
     std::vector<std::string> asked = slow.CompressionAsked();
     ASSERT_GT(asked.size(), 0u);
     ASSERT_LT(asked.size(), static_cast<std::size_t>(kFiles));
@@ -782,10 +792,15 @@ TEST_F(MainWindowCompressTest, EscapeStopsThePassAfterTheFilesBeingCompressed) {
         EXPECT_EQ(Compressed(path), wasAsked);
         EXPECT_EQ(test::ReadAll(path), text);
     }
-    // In list order: the first rows were asked, whichever thread finished first.
-    std::sort(asked.begin(), asked.end());
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        EXPECT_EQ(asked[i], form_->FileList().Row(static_cast<int>(i)).FullPath());
+    // In list order: only rows the pool had taken before the stop were rewritten (a row
+    // taken but stopped at its first piece is not), whichever thread finished first.
+    const std::size_t taken = asked.size() + TWorkPool::DefaultThreads();
+    for (const std::string& path : asked) {
+        int row = 0;
+        while (row < kFiles && form_->FileList().Row(row).FullPath() != path) {
+            ++row;
+        }
+        EXPECT_LT(static_cast<std::size_t>(row), taken) << path;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/FunctionLib.h"
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Labels.h"
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/StdCtrls.h"

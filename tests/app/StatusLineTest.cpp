@@ -60,7 +60,8 @@ TEST(StatusLineTest, APassSaysHowItEnded) {
     stopped.Report.Cancelled = true;
     TCompressionOutcome refused;
     refused.Failure = TCompressionFailure{"/x/b", os::TCompressResult{}};
-    refused.Report.CompressedFiles = 1;
+    refused.Report.CompressedFiles = 3;
+    refused.Report.BeforeFailureFiles = 1;
     const TCompressionOutcome nothing;
     EXPECT_EQ(PassOutcomeText(done, 3, 3, 5), "Compression done: 2 of 3 files compressed.");
     EXPECT_EQ(PassOutcomeText(stopped, 1, 3, 5), "Compression stopped: 1 of 3 files compressed.");

@@ -6,6 +6,7 @@ compresses what list prints and keeps every byte, and refusals end it (or not, w
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -82,6 +83,30 @@ class RefusalOnBtrfs(unittest.TestCase):
     """A file btrfs cannot compress in the middle of the list: the pass stops there, or
     with --keep-going compresses the files after it too."""
 
+    def test_dry_run_makes_the_checks_and_names_what_would_be_refused(self):
+        where = volume_or_skip(self, "BTRFS")
+        tree = Tree(where)
+        try:
+            a = tree.file("a", b"a" * 300000)
+            nocow = tree.path(b"b")
+            open(nocow, "wb").close()
+            subprocess.run(["chattr", "+C", nocow], check=True)
+            tree.file("b", b"b" * 300000)
+            c = tree.file("c", b"c" * 300000)
+            os.symlink(c, tree.path(b"d-link"))
+            os.utime(tree.path(b"d-link"), (clitest.OLD, clitest.OLD), follow_symlinks=False)
+            status, out, err = run("compress", "--dry-run", tree.path())
+            self.assertEqual(status, 1, err)
+            self.assertEqual(err.splitlines(),
+                             [nocow + SUFFIX, b"It is marked not to be copied on write."])
+            self.assertEqual(out.splitlines(), [
+                a, c, b"2 files (600.0 KB) would be compressed. 1 file would be refused. 1 link "
+                      b"to a file was left alone (links are not followed)."])
+            self.assertEqual(compressed_flags(tree),
+                             {"a": False, "b": False, "c": False, "d-link": False})
+        finally:
+            tree.close()
+
     def test_keep_going_compresses_past_a_refused_file(self):
         where = volume_or_skip(self, "BTRFS")
         for args, after in ((["compress"], False), (["compress", "--keep-going"], True)):
@@ -102,6 +127,39 @@ class RefusalOnBtrfs(unittest.TestCase):
                     self.assertIn(b"Compressed 2 files" if after else b"Compressed 1 file ", out)
                 finally:
                     tree.close()
+
+
+class WithoutProc(unittest.TestCase):
+    """In a mount namespace without /proc the same-file check still holds: the pass
+    compresses what list shows, keeps every byte and follows no link."""
+
+    def test_compress_without_proc(self):
+        where = volume_or_skip(self, "BTRFS")
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a mount namespace needs root and unshare (util-linux)")
+        tree = Tree(where)
+        try:
+            data = b"no proc here\n" * 50000
+            paths = [tree.file(n, data) for n in ("a", "b")]
+            os.symlink(paths[0], tree.path(b"c-link"))
+            os.utime(tree.path(b"c-link"), (clitest.OLD, clitest.OLD), follow_symlinks=False)
+            script = 'umount -l /proc && test ! -e /proc/self/fd && exec "$0" "$@"'
+            done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                   script, clitest.CLI, "compress", tree.path()],
+                                  env=clitest.ENV, capture_output=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertRegex(done.stdout, rb"^Compressed 2 files .* 1 link to a file was left "
+                                          rb"alone \(links are not followed\)\.")
+            self.assertEqual(compressed_flags(tree), {"a": True, "b": True, "c-link": True})
+            for path in paths:
+                # From the disk, not the page cache.
+                fd = os.open(path, os.O_RDONLY)
+                os.fsync(fd)
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                os.close(fd)
+                self.assertEqual(digest(path), hashlib.sha256(data).hexdigest())
+        finally:
+            tree.close()
 
 
 class OnExt4(unittest.TestCase):

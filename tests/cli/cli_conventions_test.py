@@ -67,7 +67,9 @@ class NullAndFrom(unittest.TestCase):
     newline-separated, and checks each as a listed row."""
 
     def setUp(self):
-        self.tree = Tree()
+        # On btrfs, where the dry run's checks pass; elsewhere every row would be refused.
+        self.btrfs = clitest.volume("BTRFS")
+        self.tree = Tree(self.btrfs)
         t = self.tree
         self.odd = t.file(b"sub/line\nbreak \x1b[31m\xff")
         self.plain = t.file("plain", b"p" * 10)
@@ -83,6 +85,8 @@ class NullAndFrom(unittest.TestCase):
         self.assertTrue(out.endswith(b"\0"))
 
     def test_from_reads_both_forms_and_names_what_is_no_file(self):
+        if self.btrfs is None:
+            self.skipTest("no btrfs test volume (DORMAVIK_BTRFS_DIR unset)")
         missing = self.tree.path(b"missing\x1b[2J")
         nul = self.odd + b"\0" + self.plain + b"\0" + missing + b"\0" + self.plain + b"\0"
         lines = self.plain + b"\n" + missing + b"\n\n"
@@ -102,6 +106,8 @@ class NullAndFrom(unittest.TestCase):
                 self.assertEqual(sorted(done.stdout.splitlines()[:-1]), sorted(shown))
 
     def test_from_applies_the_day_count_only_when_given(self):
+        if self.btrfs is None:
+            self.skipTest("no btrfs test volume (DORMAVIK_BTRFS_DIR unset)")
         recent = self.tree.path(b"recent")
         for days, listed in (([], 2), (["-d", "30"], 1)):
             with self.subTest(days=days):

@@ -279,11 +279,19 @@ class Statuses(unittest.TestCase):
                 (["list", "-f", "tsv", missing, self.tree.path(), afile],
                  [missing + b": No such file or directory", afile + b": Not a directory"], 1),
                 (["compress", "--dry-run", missing, self.tree.path()],
-                 [missing + b": No such file or directory"], 2)):
+                 [missing + b": No such file or directory"], 1)):
             with self.subTest(args=args):
                 status, out, err = run(*args)
-                self.assertEqual(status, 3, err)
-                self.assertEqual(err.splitlines(), [b"dormavik-cli: " + line for line in told])
+                told = [b"dormavik-cli: " + line for line in told]
+                if args[0] == "compress":
+                    # The dry run's checks refuse the file here (not btrfs), as the pass would:
+                    # that status says more than the folder's.
+                    self.assertEqual(status, 1, err)
+                    told += [afile + b" Could Not Be Compressed.",
+                             b"The file system does not compress files (only btrfs does)."]
+                else:
+                    self.assertEqual(status, 3, err)
+                self.assertEqual(err.splitlines(), told)
                 self.assertEqual(len(out.splitlines()), listed, out)
 
     def test_help_and_version(self):

@@ -1,5 +1,6 @@
 #include "forms/TGradFormSrc.h"
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/FormWindow.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/SystemMetrics.h"

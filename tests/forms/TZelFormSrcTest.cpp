@@ -2,6 +2,7 @@
 
 #include "forms/TZelRegistrySrc.h"
 #include "platform/vcl/AppWindow.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Screen.h"
 
 #include <QByteArray>

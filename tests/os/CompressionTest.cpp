@@ -33,10 +33,21 @@ os::TFileId IdOf(const std::string& path) {
     return {st.st_dev, st.st_ino};
 }
 
+os::TCompressResult Check(const std::string& path, const os::TFileId* expected = nullptr,
+                          os::TRewriteKind kind = os::TRewriteKind::rkCompress) {
+    os::TFileStamp stamp;
+    return os::CheckCompressible(path, expected, kind, stamp);
+}
+
+os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected = nullptr,
+                                 const os::TRewriteGate& gate = {}) {
+    return os::RewriteFile(path, expected, os::TRewriteKind::rkCompress, gate);
+}
+
 // The refusal for `path`, from the check and from the request, which must agree.
 TCompressRefusal Refusal(const std::string& path, const os::TFileId* expected = nullptr) {
-    const TCompressRefusal checked = os::CheckCompressible(path, expected).Refusal;
-    const TCompressRefusal asked = os::CompressFile(path, expected).Refusal;
+    const TCompressRefusal checked = Check(path, expected).Refusal;
+    const TCompressRefusal asked = CompressFile(path, expected).Refusal;
     EXPECT_EQ(checked, asked) << path;
     return asked;
 }
@@ -66,11 +77,11 @@ TEST(CompressFile, CompressesWhatIsOnDiskNowOnBtrfs) {
     test::SyncFile(tree.Path("notes.txt"));
     ASSERT_EQ(test::Extents(tree.Path("notes.txt")).Encoded, 0) << "written compressed already";
 
-    ASSERT_TRUE(os::CheckCompressible(tree.Path("notes.txt")).Ok());
-    ASSERT_TRUE(os::CompressFile(tree.Path("notes.txt"), nullptr).Ok());
+    ASSERT_TRUE(Check(tree.Path("notes.txt")).Ok());
+    ASSERT_TRUE(CompressFile(tree.Path("notes.txt"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
     // Asking again for a compressed file is answered yes.
-    EXPECT_TRUE(os::CompressFile(tree.Path("notes.txt"), nullptr).Ok());
+    EXPECT_TRUE(CompressFile(tree.Path("notes.txt"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
 }
 
@@ -88,8 +99,8 @@ TEST(CompressFile, ReachesAFileDeeperThanAnyPath) {
     ASSERT_EQ(::fstat(before.Get(), &st), 0);
     const os::TFileId id{st.st_dev, st.st_ino};
 
-    ASSERT_TRUE(os::CheckCompressible(deepest, &id).Ok());
-    ASSERT_TRUE(os::CompressFile(deepest, &id).Ok());
+    ASSERT_TRUE(Check(deepest, &id).Ok());
+    ASSERT_TRUE(CompressFile(deepest, &id).Ok());
     os::TExtentState state;
     ASSERT_TRUE(os::ReadExtentState(before.Get(), state, os::TExtentRead::erWhole, true));
     EXPECT_GT(state.DataExtents, 0u);
@@ -219,7 +230,7 @@ TEST(CompressFile, DecidesOnTheTypeBeforeOpening) {
         }
     }
     EXPECT_TRUE(waiting) << "the reader never reached its open";
-    EXPECT_EQ(os::CompressFile(pipe, nullptr).Refusal, TCompressRefusal::crNotRegular);
+    EXPECT_EQ(CompressFile(pipe, nullptr).Refusal, TCompressRefusal::crNotRegular);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
     EXPECT_EQ(::waitpid(reader, &status, WNOHANG), 0) << "the pipe was opened for writing";
@@ -288,7 +299,7 @@ TEST(CompressFile, AKilledRewriteLeavesTheDataIntact) {
     const os::TFileId id = IdOf(path);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::_exit(os::CompressFile(path, &id).Ok() ? 0 : 1);
+        ::_exit(CompressFile(path, &id).Ok() ? 0 : 1);
     }
     ASSERT_GT(child, 0);
     // The flag is set just before the rewrite starts; let it get some way.
@@ -335,7 +346,7 @@ TEST(CompressFile, ClearsANeverCompressMark) {
     tree.File("marked", content);
     test::SyncFile(tree.Path("marked"));
     ASSERT_TRUE(test::SetInodeFlags(tree.Path("marked"), FS_NOCOMP_FL));
-    ASSERT_TRUE(os::CompressFile(tree.Path("marked"), nullptr).Ok());
+    ASSERT_TRUE(CompressFile(tree.Path("marked"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("marked"), content);
     EXPECT_EQ(*test::InodeFlags(tree.Path("marked")) & FS_NOCOMP_FL, 0);
 }
@@ -391,7 +402,7 @@ int CompressAsUser(const std::string& path, uid_t uid, gid_t gid) {
         if (::stat(path.c_str(), &st) != 0) {
             ::_exit(100);
         }
-        ::_exit(static_cast<int>(os::CompressFile(path, nullptr).Refusal));
+        ::_exit(static_cast<int>(CompressFile(path, nullptr).Refusal));
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {

@@ -586,3 +586,182 @@ TEST_F(RegistryTest, ALargeValidFileIsReadAndRewritten) {
     EXPECT_TRUE(fileText().contains("[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
                                     "\"Top\"=dword:00000003\n"));
 }
+
+namespace {
+
+std::string Bytes(const QString& path) {
+    return path.toLocal8Bit().toStdString();
+}
+
+bool IsLinkTo(const QString& link, const std::string& text) {
+    struct stat st {};
+    if (::lstat(Bytes(link).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    char buf[4096];
+    const ssize_t n = ::readlink(Bytes(link).c_str(), buf, sizeof buf);
+    return n >= 0 && std::string(buf, static_cast<size_t>(n)) == text;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(Bytes(path).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// registry.reg as a symbolic link: the file the link names is replaced beside itself (a
+// fresh inode, its permissions kept, no temporary file left in either folder) and the link
+// stays the same link, however it is written.
+TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
+    const QString root = dir_.path();
+    const struct {
+        const char* name;
+        const char* link;  // what registry.reg says; "@" is the temporary folder
+        const char* hop;   // a second link at @/hop, or nullptr
+        bool targetExists; // false: a first write makes the file through the link
+    } cases[] = {
+        {"relative", "../../elsewhere/settings.reg", nullptr, true},
+        {"absolute", "@/elsewhere/settings.reg", nullptr, true},
+        {"two links", "@/hop", "elsewhere/settings.reg", true},
+        {"not there yet", "../../elsewhere/settings.reg", nullptr, false},
+    };
+    const QString target = root + "/elsewhere/settings.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root + "/elsewhere").removeRecursively();
+        QDir(root + "/Tarnwell").removeRecursively();
+        QFile::remove(root + "/hop");
+        ASSERT_TRUE(QDir().mkpath(root + "/elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(root + "/Tarnwell/Dormavik"));
+        if (c.targetExists) {
+            {
+                TRegistry reg = makeRegistry();
+                ASSERT_TRUE(reg.OpenKey(kKey, true));
+                reg.WriteInteger("Top", 1);
+            }
+            ASSERT_TRUE(QFile::rename(filePath(), target));
+            ASSERT_EQ(::chmod(Bytes(target).c_str(), 0640), 0);
+        }
+        const std::string linkText = QString(c.link).replace("@", root).toStdString();
+        ASSERT_EQ(::symlink(linkText.c_str(), Bytes(filePath()).c_str()), 0);
+        if (c.hop != nullptr) {
+            ASSERT_EQ(::symlink(c.hop, Bytes(root + "/hop").c_str()), 0);
+        }
+        const ino_t before = InodeOf(target);
+
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        if (c.targetExists) {
+            EXPECT_EQ(reg.ReadInteger("Top"), 1);
+        }
+        reg.WriteInteger("Top", 2);
+
+        EXPECT_TRUE(IsLinkTo(filePath(), linkText));
+        if (c.hop != nullptr) {
+            EXPECT_TRUE(IsLinkTo(root + "/hop", c.hop));
+        }
+        EXPECT_TRUE(readAll(target).contains("\"Top\"=dword:00000002"));
+        EXPECT_NE(InodeOf(target), before) << "replaced whole, not written in place";
+        if (c.targetExists) {
+            struct stat st {};
+            ASSERT_EQ(::stat(Bytes(target).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        EXPECT_EQ(QDir(root + "/elsewhere").entryList(QDir::Files | QDir::System),
+                  QStringList{"settings.reg"});
+        EXPECT_EQ(QDir(root + "/Tarnwell/Dormavik").entryList(QDir::Files | QDir::System),
+                  (QStringList{"registry.reg", "registry.reg.lock"}));
+        EXPECT_EQ(makeRegistry().SetAsideDamagedFile(), "");
+    }
+
+    // A damaged file behind the link is set aside beside itself; the link stays and the
+    // next write makes a fresh file through it.
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kDamaged);
+    }
+    const QString aside = QString::fromStdString(makeRegistry().SetAsideDamagedFile());
+    const QFileInfo asideInfo(aside);
+    EXPECT_EQ(QFileInfo(asideInfo.absolutePath()).canonicalFilePath(),
+              QFileInfo(root + "/elsewhere").canonicalFilePath());
+    EXPECT_TRUE(asideInfo.fileName().startsWith("settings.reg.damaged-")) << aside.toStdString();
+    EXPECT_EQ(readAll(aside), kDamaged);
+    EXPECT_TRUE(IsLinkTo(filePath(), "../../elsewhere/settings.reg"));
+    TRegistry reg = makeRegistry();
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.WriteInteger("Top", 3);
+    EXPECT_TRUE(readAll(target).contains("\"Top\"=dword:00000003"));
+    EXPECT_TRUE(IsLinkTo(filePath(), "../../elsewhere/settings.reg"));
+}
+
+// A link to a file in a folder the user may not write: read as before, never replaced, a
+// change raises, as for a file its owner may not write. Run as another user when the test
+// runs as root, who may write anywhere.
+TEST_F(RegistryTest, ALinkToAPlaceTheUserMayNotWriteIsReadOnly) {
+    const QString root = dir_.path();
+    {
+        TRegistry reg = makeRegistry();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Top", 100);
+    }
+    const QString target = root + "/locked/settings.reg";
+    ASSERT_TRUE(QDir().mkpath(root + "/locked"));
+    ASSERT_TRUE(QFile::rename(filePath(), target));
+    ASSERT_EQ(::symlink(Bytes(target).c_str(), Bytes(filePath()).c_str()), 0);
+    ASSERT_EQ(::chmod(Bytes(target).c_str(), 0644), 0);
+    const QByteArray text = readAll(target);
+    const ino_t before = InodeOf(target);
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        // The user's own folders are theirs; the file's folder and the file are root's.
+        ASSERT_EQ(::chmod(Bytes(root).c_str(), 0755), 0);
+        for (const QString& own : {root + "/Tarnwell", root + "/Tarnwell/Dormavik"}) {
+            ASSERT_EQ(::chown(Bytes(own).c_str(), nobody, nobody), 0);
+        }
+        QFile::remove(filePath() + ".lock");
+    }
+    ASSERT_EQ(::chmod(Bytes(root + "/locked").c_str(), 0555), 0);
+
+    // In a child, so that the test's own user stays as it is.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(64);
+        }
+        int failed = 0;
+        try {
+            TRegistry reg = makeRegistry();
+            if (!reg.OpenKey(kKey, false)) {
+                ::_exit(1);
+            }
+            failed |= reg.ReadInteger("Top") == 100 ? 0 : 2;
+            try {
+                reg.WriteInteger("Top", 100); // the same value changes nothing
+            } catch (const ERegistryException&) {
+                failed |= 4;
+            }
+            try {
+                reg.WriteInteger("Top", 5);
+                failed |= 8;
+            } catch (const ERegistryException&) {
+            }
+            failed |= reg.OpenKey("\\Software\\New", true) ? 16 : 0;
+            failed |= reg.SetAsideDamagedFile().empty() ? 0 : 32;
+        } catch (...) {
+            failed |= 128;
+        }
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(Bytes(root + "/locked").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 open, 2 read, 4 same value, 8 change, "
+                                         "16 new key, 32 set aside, 64 no other user, 128 an error";
+    EXPECT_EQ(readAll(target), text);
+    EXPECT_EQ(InodeOf(target), before);
+    EXPECT_TRUE(IsLinkTo(filePath(), Bytes(target)));
+}

@@ -81,17 +81,4 @@ bool TFakeFileSystem::FileInformation(const std::string& path, os::TFileInformat
     return true;
 }
 
-os::TCompressResult TFakeFileSystem::CompressFile(const std::string& path,
-                                                  const os::TFileId* /*expected*/) {
-    const std::lock_guard lock(mutex_);
-    CompressionAsked.push_back(path);
-    if (files_.count(path) == 0) {
-        return {os::TCompressRefusal::crMissing, ENOENT};
-    }
-    if (refused_.count(path) != 0) {
-        return {os::TCompressRefusal::crNotBtrfs, 0};
-    }
-    return {};
-}
-
 } // namespace test

@@ -31,20 +31,16 @@ public:
     void FailReading(const std::string& path) { unreadable_.insert(path); }
     // Folders that carry the system attribute themselves (a mount of a pseudo file system).
     void MarkSystem(const std::string& path) { system_.insert(path); }
-    // Files whose compression is refused.
-    void RefuseCompression(const std::string& path) { refused_.insert(path); }
     // Every folder read takes this long, so that a walk lasts.
     void DelayReads(std::chrono::milliseconds delay) { delay_ = delay; }
     void SetDiskKind(os::TDiskKind kind) { diskKind_ = kind; }
 
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
-    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
 
     // What was asked, in order. Read them only while no walk runs.
     std::vector<std::string> OpenedFolders;
     std::vector<std::string> InformationAsked;
-    std::vector<std::string> CompressionAsked;
 
 private:
     class TFolder;
@@ -52,12 +48,11 @@ private:
         std::vector<TEntry> Entries;
         os::TFileId Id;
     };
-    std::mutex mutex_; // over the three records above
+    std::mutex mutex_; // over the two records above
     std::map<std::string, TFolderData> folders_;
     std::map<std::string, os::TFileInformation> files_;
     std::set<std::string> unreadable_;
     std::set<std::string> system_;
-    std::set<std::string> refused_;
     std::chrono::milliseconds delay_{0};
     os::TDiskKind diskKind_ = os::TDiskKind::Solid;
     std::uint64_t nextInode_ = 1000;

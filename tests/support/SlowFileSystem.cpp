@@ -1,5 +1,7 @@
 #include "tests/support/SlowFileSystem.h"
 
+#include "platform/os/LocalCompressionTarget.h"
+
 #include <thread>
 
 namespace test {
@@ -61,16 +63,51 @@ bool TSlowFileSystem::HeldCompressed(const std::string& path, const os::TFileInf
     return local_.HeldCompressed(path, info);
 }
 
-os::TCompressResult TSlowFileSystem::CompressFile(const std::string& path,
-                                                  const os::TFileId* expected) {
-    {
-        std::lock_guard lock(mutex_);
-        compressed_.push_back(path);
+// The machine's compression, each rewrite waiting first and recorded by the file system.
+class TSlowFileSystem::TSlowTarget final : public os::ICompressionTarget {
+public:
+    explicit TSlowTarget(TSlowFileSystem& fs) : fs_(fs) {}
+    os::TCompressResult Check(const std::string& path, const os::TFileId* expected,
+                              os::TRewriteKind kind, os::TFileStamp& stamp) override {
+        return local_.Check(path, expected, kind, stamp);
     }
-    std::this_thread::sleep_for(compressDelay_);
-    const os::TCompressResult done = local_.CompressFile(path, expected);
-    CompressionsDone.fetch_add(1);
-    return done;
+    os::TCompressResult Rewrite(const std::string& path, const os::TFileId* expected,
+                                os::TRewriteKind kind, const os::TRewriteGate& gate) override {
+        std::this_thread::sleep_for(fs_.compressDelay_);
+        // Asked is what the pass let through its gate: a rewrite it stopped before its first
+        // piece did not start.
+        bool started = false;
+        const os::TRewriteGate noting = [&](std::uint64_t bytes) {
+            const os::TCompressResult admitted = gate(bytes);
+            if (admitted.Ok() && !started) {
+                started = true;
+                std::lock_guard lock(fs_.mutex_);
+                fs_.compressed_.push_back(path);
+            }
+            return admitted;
+        };
+        const os::TCompressResult done = local_.Rewrite(path, expected, kind, noting);
+        if (started) {
+            fs_.CompressionsDone.fetch_add(1);
+        }
+        return done;
+    }
+    bool Held(const std::string& path, const os::TFileId& expected, os::THeldData& held,
+              os::TFileStamp& stamp) override {
+        return local_.Held(path, expected, held, stamp);
+    }
+    bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
+        return local_.VolumeSpace(path, space);
+    }
+    bool Sync(const std::string& mountPoint) override { return local_.Sync(mountPoint); }
+
+private:
+    TSlowFileSystem& fs_;
+    os::TLocalCompressionTarget local_;
+};
+
+std::unique_ptr<os::ICompressionTarget> TSlowFileSystem::CompressionTarget() {
+    return std::make_unique<TSlowTarget>(*this);
 }
 
 std::vector<std::string> TSlowFileSystem::OpenedFolders() const {

@@ -1,8 +1,9 @@
-// The machine's file system, slowed down: each folder read and each compression request
-// waits a while first, so that a survey lasts long enough to be watched and stopped.
-// Records what it was asked, from whichever thread asks.
+// The machine's file system, slowed down: each folder read and each rewrite of the
+// compression target it makes waits a while first, so that a survey lasts long enough to be
+// watched and stopped. Records what it was asked, from whichever thread asks.
 #pragma once
 
+#include "platform/os/CompressionTarget.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/LocalFileSystem.h"
 
@@ -22,7 +23,9 @@ public:
     std::unique_ptr<os::IFolder> OpenFolder(const std::string& path) override;
     bool FileInformation(const std::string& path, os::TFileInformation& info) override;
     bool HeldCompressed(const std::string& path, const os::TFileInformation& info) override;
-    os::TCompressResult CompressFile(const std::string& path, const os::TFileId* expected) override;
+    // The machine's compression target, each rewrite slowed down and recorded here; it must
+    // not outlive this object.
+    std::unique_ptr<os::ICompressionTarget> CompressionTarget();
 
     // The folders opened and the files asked to compress, in order.
     std::vector<std::string> OpenedFolders() const;
@@ -32,6 +35,7 @@ public:
 
 private:
     class TSlowFolder;
+    class TSlowTarget;
     void Opening(const std::string& path);
     std::unique_ptr<os::IFolder> Wrap(const std::string& path, std::unique_ptr<os::IFolder> folder);
 

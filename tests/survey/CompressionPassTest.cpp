@@ -3,6 +3,8 @@
 
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/WorkPool.h"
+#include "platform/os/Compression.h"
+#include "platform/os/LocalCompressionTarget.h"
 #include "platform/os/LocalFileSystem.h"
 #include "tests/support/BtrfsVolume.h"
 #include "tests/support/FakeClock.h"
@@ -31,18 +33,21 @@ const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const vcl::TFormatSettings kUsSettings = vcl::TFormatSettings::FromLocale(kUs);
 
 // The machine's file systems, noting every check and every rewrite.
-class RecordingTarget final : public ICompressionTarget {
+class RecordingTarget final : public os::ICompressionTarget {
 public:
-    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned) override {
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned,
+                              os::TRewriteKind kind, os::TFileStamp& stamp) override {
         Note(Checked, path);
-        return real_.Check(path, scanned);
+        return real_.Check(path, scanned, kind, stamp);
     }
-    os::TCompressResult Compress(const std::string& path, const os::TFileId* scanned) override {
+    os::TCompressResult Rewrite(const std::string& path, const os::TFileId* scanned,
+                                os::TRewriteKind kind, const os::TRewriteGate& gate) override {
         Note(Asked, path);
-        return real_.Compress(path, scanned);
+        return real_.Rewrite(path, scanned, kind, gate);
     }
-    bool HeldCompressed(const std::string& path, const os::TFileId& scanned) override {
-        return real_.HeldCompressed(path, scanned);
+    bool Held(const std::string& path, const os::TFileId& scanned, os::THeldData& held,
+              os::TFileStamp& stamp) override {
+        return real_.Held(path, scanned, held, stamp);
     }
     bool VolumeSpace(const std::string& path, os::TVolumeSpace& space) override {
         return real_.VolumeSpace(path, space);
@@ -53,7 +58,7 @@ public:
     }
     std::vector<std::string> Checked;
     std::vector<std::string> Asked;
-    int Syncs = 0;
+    std::atomic<int> Syncs{0};
 
 private:
     void Note(std::vector<std::string>& list, const std::string& path) {
@@ -61,7 +66,7 @@ private:
         list.push_back(path);
     }
     std::mutex mutex_;
-    TLocalCompressionTarget real_;
+    os::TLocalCompressionTarget real_;
 };
 
 std::string RandomBytes(std::size_t bytes, unsigned seed) {
@@ -165,7 +170,7 @@ TEST_F(CompressionPass, CompressesEveryRowInNameOrderAcrossFolders) {
 TEST_F(CompressionPass, RowsMarkedCompressedAreNotAsked) {
     REQUIRE_BTRFS(volume);
     Build(volume, {"a", "b", "c"});
-    ASSERT_TRUE(os::CompressFile(tree_->Path("b")).Ok());
+    ASSERT_TRUE(os::RewriteFile(tree_->Path("b"), nullptr, os::TRewriteKind::rkCompress, {}).Ok());
     ASSERT_TRUE(os::SyncFileSystem(tree_->Root()));
     Scan();
     ASSERT_EQ(list_.CellText(1, TFileList::colCompressed), "Compressed");
@@ -368,42 +373,63 @@ TEST_F(CompressionPass, ReportAgreesWithCompsize) {
 }
 
 // A fake behind the pass's interface, for timing and order that real files cannot pin.
-class FakeTarget final : public ICompressionTarget {
+class FakeTarget final : public os::ICompressionTarget {
 public:
-    os::TCompressResult Check(const std::string& path, const os::TFileId*) override {
+    os::TCompressResult Check(const std::string& path, const os::TFileId* scanned, os::TRewriteKind,
+                              os::TFileStamp& stamp) override {
+        if (OnCheck) {
+            OnCheck(path);
+        }
         std::lock_guard lock(mutex_);
         Checked.push_back(path);
+        stamp = os::TFileStamp{scanned != nullptr ? *scanned : os::TFileId{}, Size, 1, 2};
+        if (Links.count(path) != 0) {
+            return {TCompressRefusal::crLink, 0};
+        }
         return RefuseCheck.count(path) != 0 ? os::TCompressResult{TCompressRefusal::crShared, 0}
                                             : os::TCompressResult{};
     }
-    os::TCompressResult Compress(const std::string& path, const os::TFileId*) override {
+    os::TCompressResult Rewrite(const std::string& path, const os::TFileId*, os::TRewriteKind,
+                                const os::TRewriteGate& gate) override {
         if (Delay.count(path) != 0) {
             std::this_thread::sleep_for(Delay[path]);
         }
+        const os::TCompressResult admitted = gate(Size);
         if (OnCompress) {
             OnCompress(path);
         }
         std::lock_guard lock(mutex_);
         Asked.push_back(path);
+        if (!admitted.Ok()) {
+            return admitted;
+        }
         return FailRewrite.count(path) != 0
-                   ? os::TCompressResult{TCompressRefusal::crSystem, ENOSPC}
+                   ? os::TCompressResult{TCompressRefusal::crVolumeFull, ENOSPC}
                    : os::TCompressResult{};
     }
-    bool HeldCompressed(const std::string&, const os::TFileId&) override { return true; }
+    bool Held(const std::string&, const os::TFileId& id, os::THeldData& held,
+              os::TFileStamp& stamp) override {
+        held = os::THeldData{Size, Size};
+        stamp = os::TFileStamp{id, Size, 1, 2};
+        return true;
+    }
     bool VolumeSpace(const std::string&, os::TVolumeSpace& space) override {
-        space = {"/data", 7, Free};
+        std::lock_guard lock(mutex_);
+        space = {"/data", 7, Free, 1ull << 40};
         return true;
     }
     bool Sync(const std::string&) override {
+        std::lock_guard lock(mutex_);
         Free += 1500;
         return true;
     }
 
-    std::set<std::string> RefuseCheck, FailRewrite;
+    std::set<std::string> RefuseCheck, FailRewrite, Links;
     std::map<std::string, std::chrono::milliseconds> Delay;
-    std::function<void(const std::string&)> OnCompress;
+    std::function<void(const std::string&)> OnCompress, OnCheck;
     std::vector<std::string> Checked, Asked;
-    std::uint64_t Free = 1'000'000;
+    std::uint64_t Size = 1000;
+    std::uint64_t Free = 100'000'000'000;
 
 private:
     std::mutex mutex_;
@@ -513,6 +539,32 @@ TEST(CompressionPassRows, KeepGoingRewritesAroundRefusalsAndFailures) {
         EXPECT_EQ(outcome.Report.PlannedFiles, 5u);
         EXPECT_EQ(outcome.Report.CompressedFiles, 4u);
     }
+}
+
+// A stop while many rows are checked is heard at the next row: nothing is rewritten, and
+// the report says the pass was stopped.
+TEST(CompressionPassRows, CancelIsHeardDuringTheChecks) {
+    FakeTarget target;
+    TFileList list(kUs);
+    constexpr int kRows = 300'000;
+    for (int i = 0; i < kRows; ++i) {
+        list.Append(TFileFacts{"/d/", "f" + std::to_string(i), 45000, 1000, false,
+                               os::TFileId{1, static_cast<std::uint64_t>(100 + i)}});
+    }
+    TSurveyProgress progress;
+    std::size_t checks = 0;
+    target.OnCheck = [&](const std::string&) {
+        if (++checks == 1000) {
+            progress.Cancel();
+        }
+    };
+    TWorkPool pool(4);
+    const TCompressionOutcome outcome = CompressRows(list, target, {&progress, OnPool(pool)});
+    EXPECT_EQ(target.Checked.size(), 1000u);
+    EXPECT_TRUE(target.Asked.empty());
+    EXPECT_TRUE(outcome.Report.Cancelled);
+    EXPECT_FALSE(outcome.Failure);
+    EXPECT_EQ(outcome.Report.Text(kUsSettings), "Stopped before any file was compressed.");
 }
 
 } // namespace

@@ -46,7 +46,49 @@ TEST(CompressionReport, Sentences) {
     EXPECT_EQ(FormatByteSize(1, kUsSettings), "1 byte");
     EXPECT_EQ(FormatByteSize(999'960, kUsSettings), "1.0 MB");
     EXPECT_EQ(FormatByteSize(1'234'000'000'000, de), "1,2 TB");
-    EXPECT_EQ(one.BeforeRefusalText(kUsSettings), "1 file was compressed before it (999 bytes).");
+}
+
+// What the warning and the report say of the rows around a failure, of a partly compressed
+// pass, of the rows left alone and of a dry run: counts only of what was done.
+TEST(CompressionReport, WhatWasDoneAndLeftAlone) {
+    TCompressionReport failed;
+    failed.CompressedFiles = 3;
+    failed.BeforeFailureFiles = 1;
+    failed.BeforeFailureBytes = 999;
+    EXPECT_EQ(failed.BeforeRefusalText(kUsSettings),
+              "1 file was compressed before it (999 bytes).");
+    failed.AfterFailureFiles = 2;
+    failed.AfterFailureBytes = 2'000'000;
+    EXPECT_EQ(failed.BeforeRefusalText(kUsSettings),
+              "1 file was compressed before it (999 bytes). 2 files after it were already being "
+              "rewritten and compressed too (2.0 MB).");
+    failed.Kind = os::TRewriteKind::rkDecompress;
+    failed.BeforeFailureFiles = 0;
+    failed.AfterFailureFiles = 0;
+    EXPECT_EQ(failed.BeforeRefusalText(kUsSettings), "No file was decompressed before it.");
+
+    TCompressionReport partly;
+    partly.CompressedFiles = 2;
+    partly.CompressedBytes = 1'300'000'000;
+    partly.DataBytes = 1'300'000'000;
+    partly.HeldBytes = 1'200'000'000;
+    partly.DeclinedFiles = 1;
+    partly.DeclinedBytes = 20'000'000;
+    partly.LinksLeftAlone = 1;
+    EXPECT_EQ(partly.Text(kUsSettings),
+              "Compressed 2 files (1.3 GB, 1.2 GB of it held compressed). 1 file was left alone: "
+              "btrfs declined to compress the data before and it has not changed (20.0 MB). 1 "
+              "link to a file was left alone (links are not followed).");
+
+    TCompressionReport dry;
+    dry.DryRun = true;
+    dry.PlannedFiles = 3;
+    dry.PlannedBytes = 3000;
+    dry.RefusedFiles = 2;
+    dry.LinksLeftAlone = 2;
+    EXPECT_EQ(dry.Text(kUsSettings), "3 files (3.0 KB) would be compressed. 2 files would be "
+                                     "refused. 2 links to files were left alone (links are not "
+                                     "followed).");
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "platform/vcl/SystemMetrics.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -44,61 +43,6 @@ TEST(SystemColours, ChangesReachTheOneListenerWithTheNewColours) {
     const std::size_t count = heard.size();
     ResetSysColors();
     EXPECT_EQ(heard.size(), count);
-}
-
-TEST(Graphics, ColoursKeepRedInTheLowestByte) {
-    EXPECT_EQ(RGB(1, 2, 3), 0x00030201u);
-    EXPECT_EQ(GetRValue(0x00030201u), 1u);
-    EXPECT_EQ(GetGValue(0x00030201u), 2u);
-    EXPECT_EQ(GetBValue(0x00030201u), 3u);
-    EXPECT_EQ(ColorToQColor(RGB(10, 20, 30)), QColor(10, 20, 30));
-    EXPECT_EQ(QColorToColor(QColor(10, 20, 30)), RGB(10, 20, 30));
-    EXPECT_EQ(QColorToColor(QColor::fromHsv(240, 255, 128)), RGB(0, 0, 128));
-}
-
-TEST(Graphics, RectanglesEndJustOutside) {
-    TRect r{10, 20, 30, 50};
-    EXPECT_EQ(r.Width(), 20);
-    EXPECT_EQ(r.Height(), 30);
-    EXPECT_TRUE(r.Contains(10, 20));
-    EXPECT_FALSE(r.Contains(30, 20));
-    EXPECT_EQ(r.ToQRect(), QRect(10, 20, 20, 30));
-    EXPECT_EQ(TRect::FromQRect(QRect(10, 20, 20, 30)), r);
-    r.Inflate(-2, -3);
-    EXPECT_EQ(r, (TRect{12, 23, 28, 47}));
-    r.Offset(-12, 1);
-    EXPECT_EQ(r, (TRect{0, 24, 16, 48}));
-    EXPECT_TRUE((TRect{5, 5, 5, 9}).IsEmpty());
-}
-
-TEST(Graphics, DesignFontsMapToTheDesktop) {
-    struct Case {
-        const char* name;
-        int height;
-        int points;
-    } cases[] = {{"MS Sans Serif", -11, 8}, {"Tahoma", -13, 10}, {"ms sans serif", -16, 12}};
-    for (const Case& c : cases) {
-        const QFont f = DesignFont(c.name, c.height);
-        EXPECT_EQ(f.pointSize(), c.points) << c.name;
-    }
-    EXPECT_EQ(DesignFont("Courier New", -13).family(), "Courier New");
-    EXPECT_TRUE(DesignFont("MS Sans Serif", -11, true).bold());
-    EXPECT_EQ(DesignFont("MS Sans Serif", 13).pixelSize(), 13);
-}
-
-TEST(Graphics, InterfaceFontFitsTheClassicLayout) {
-    // The classic face sets this label 123 pixels wide; the main window puts the day field
-    // 136 pixels to the right of the label's left edge.
-    const QFont f = DesignFont("MS Sans Serif", -11);
-    const int width = QFontMetrics(f).horizontalAdvance("Find files not accessed for");
-    // scripts/install-deps puts a narrow face on every machine (fonts-dejavu-extra).
-    EXPECT_LE(width, 130) << f.family().toStdString();
-    const QString desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QFont desktopFont(desktop);
-    desktopFont.setPointSize(8);
-    if (QFontMetrics(desktopFont).horizontalAdvance("Find files not accessed for") <= 129) {
-        EXPECT_EQ(f.family(), desktop) << "a desktop face that fits is kept";
-    }
 }
 
 TEST(Graphics, DrawingKeepsToTheClip) {
@@ -180,43 +124,6 @@ TEST(Graphics, TextTakesAccessKeysUnlessTold) {
     EXPECT_NE(marked, plain); // the underline under "B"
     EXPECT_EQ(draw("A&&B", 0), draw("A&B", DT_NOPREFIX));
     EXPECT_NE(draw("AB", 0), draw("", 0));
-}
-
-TEST(Graphics, FrameControlFacesAndEdges) {
-    const TRect box{0, 0, 16, 14};
-    auto face = [&](unsigned state) {
-        TMemorySurface s(16, 14, 1.0);
-        s.Canvas().DrawFrameControl(box, DFC_CAPTION, state);
-        return s.Image().copy();
-    };
-    const QImage close = face(DFCS_CAPTIONCLOSE);
-    EXPECT_EQ(close.pixelColor(0, 0), GetSysQColor(COLOR_3DLIGHT));
-    EXPECT_EQ(close.pixelColor(1, 1), GetSysQColor(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(close.pixelColor(15, 13), GetSysQColor(COLOR_3DDKSHADOW));
-    EXPECT_EQ(close.pixelColor(14, 12), GetSysQColor(COLOR_BTNSHADOW));
-    EXPECT_EQ(close.pixelColor(15, 0), GetSysQColor(COLOR_3DDKSHADOW)); // corner: the dark side
-    EXPECT_EQ(close.pixelColor(4, 3), GetSysQColor(COLOR_BTNTEXT));
-    EXPECT_EQ(close.pixelColor(7, 6), GetSysQColor(COLOR_BTNTEXT));
-    EXPECT_EQ(close.pixelColor(3, 7), GetSysQColor(COLOR_BTNFACE));
-
-    const QImage pushed = face(DFCS_CAPTIONCLOSE | DFCS_PUSHED);
-    EXPECT_EQ(pushed.pixelColor(0, 0), GetSysQColor(COLOR_BTNSHADOW));
-    EXPECT_EQ(pushed.pixelColor(1, 1), GetSysQColor(COLOR_3DDKSHADOW));
-    EXPECT_EQ(pushed.pixelColor(15, 13), GetSysQColor(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(pushed.pixelColor(5, 4), GetSysQColor(COLOR_BTNTEXT)); // the glyph moves by one
-
-    const QImage inactive = face(DFCS_CAPTIONCLOSE | DFCS_INACTIVE);
-    EXPECT_EQ(inactive.pixelColor(4, 3), GetSysQColor(COLOR_GRAYTEXT));
-    EXPECT_EQ(inactive.pixelColor(12, 10), GetSysQColor(COLOR_BTNHIGHLIGHT));
-
-    // Each face has its own glyph.
-    const QImage faces[] = {close, face(DFCS_CAPTIONMIN), face(DFCS_CAPTIONMAX),
-                            face(DFCS_CAPTIONRESTORE), face(DFCS_CAPTIONHELP)};
-    for (size_t i = 0; i < std::size(faces); ++i) {
-        for (size_t j = i + 1; j < std::size(faces); ++j) {
-            EXPECT_NE(faces[i], faces[j]) << i << " " << j;
-        }
-    }
 }
 
 } // namespace

@@ -13,8 +13,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 SCRIPT = os.path.join(ROOT, 'scripts', 'include-graph')
 PARTS = ['FormFrame', 'FormMenuBar', 'FormAccessible', 'FormWindow', 'AppWindow',
          'MenuPopupLoop', 'Menus', 'FormHost', 'AppForm']
-ACYCLIC = ['SystemLockKeys', 'WindowManager', 'Colors', 'Graphics', 'SystemMetrics', 'Controls', 'Screen', 'Cursors',
-           'HandlerGuard', 'FormHost', 'AppForm']
+ACYCLIC = ['SystemLockKeys', 'WindowManager', 'Colors', 'Graphics', 'SystemMetrics', 'Controls',
+           'Screen', 'Cursors', 'HandlerGuard', 'FormHost', 'AppForm', 'AppServices', 'Application',
+           'AppWindow', 'Forms', 'Dialogs', 'Menus', 'StdCtrls', 'FormFrame', 'FormWindow',
+           'FormAccessible']
 
 
 def run(folder, *args):

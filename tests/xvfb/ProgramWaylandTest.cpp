@@ -1,9 +1,10 @@
 // The program in a Wayland session of a real compositor (weston's headless back end): with
-// XWayland it runs on X11 through it, where its placement is put back as stored; without
-// XWayland it says what it needs and ends.
+// XWayland it runs on X11 through it, where its placement is put back as stored and the
+// lock keys are read; without XWayland it says what it needs and ends.
 #include "tests/support/TempTree.h"
 #include "tests/xvfb/WestonSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
@@ -65,7 +66,7 @@ protected:
     test::TTempTree home_;
 };
 
-TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WhereItsPlacementIsPutBack) {
+TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WithItsPlacementAndTheLockKeys) {
     test::TWestonSession session(true);
     ASSERT_TRUE(session.Running()) << session.Log().toStdString();
     ASSERT_FALSE(session.XDisplay().isEmpty()) << session.Log().toStdString();
@@ -74,6 +75,7 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WhereItsPlacementIsPutB
     QProcessEnvironment env = ProgramEnvironment(session);
     // As a session does that asks Qt programs to use Wayland itself.
     env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -88,6 +90,28 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WhereItsPlacementIsPutB
     ASSERT_EQ(search.ExitCode, 0) << "no window on " << session.XDisplay().toStdString();
     const QString window = search.Out.split('\n').first().trimmed();
     EXPECT_EQ(XGeometry(env, window), QRect(300, 200, 500, 380)) << "the stored placement";
+
+    // Caps Lock switched on through the X server shows in the status bar (read as a screen
+    // reader does) from the next tick on, at most 2 s later.
+    ASSERT_EQ(
+        Tool(env, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")})
+            .ExitCode,
+        0);
+    bool caps = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!caps && waited.elapsed() < 30000) {
+        const TToolRun read =
+            Tool(env, QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/atspi_extents_client.py"),
+                  QString::number(program.processId())});
+        caps = read.Out.contains(QStringLiteral("\nlabel\tCAPS\t"));
+    }
+    EXPECT_TRUE(caps) << "the status bar never showed CAPS";
+    ASSERT_EQ(
+        Tool(env, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")})
+            .ExitCode,
+        0);
 
     // File, Exit from the keyboard, through the X server; the placement is written again.
     ASSERT_EQ(Tool(env, QStringLiteral("xdotool"),

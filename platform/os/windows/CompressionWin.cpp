@@ -3,7 +3,6 @@
 // write the file, opened on the link itself rather than its target, and checked to be the
 // file (volume serial and file index) the search saw.
 #include "platform/os/Compression.h"
-#include "platform/os/ExtentState.h"
 #include "platform/os/windows/WinPath.h"
 
 #include <winioctl.h>
@@ -11,6 +10,9 @@
 namespace os {
 
 namespace {
+
+// ERROR_DISK_QUOTA_EXCEEDED, which the lean headers leave out.
+constexpr DWORD kDiskQuotaExceeded = 1295;
 
 TCompressResult Refused(TCompressRefusal refusal, DWORD error = 0) {
     return {refusal, static_cast<int>(error)};
@@ -76,7 +78,18 @@ struct Opened {
 };
 
 // The file opened as the request needs, once every check has passed on the handle itself.
-Opened OpenChecked(const std::string& path, const TFileId* expected) {
+TFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& data) {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    UnixTimeFromFileTime(data.ftLastWriteTime, seconds, nanoseconds);
+    const std::int64_t written = seconds * 1'000'000'000 + nanoseconds;
+    // The file information has no change time of its own; the write time stands for both.
+    return TFileStamp{IdOf(data),
+                      (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                      written, written};
+}
+
+Opened OpenChecked(const std::string& path, const TFileId* expected, TFileStamp& stamp) {
     Opened opened;
     const std::wstring wide = LongPath(path);
     if (wide.empty()) {
@@ -114,7 +127,11 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
     BY_HANDLE_FILE_INFORMATION data{};
     if (GetFileInformationByHandle(opened.Handle.Get(), &data) == 0) {
         opened.Result = FromError(GetLastError());
-    } else if (expected != nullptr && IdOf(data) != *expected) {
+        opened.Handle.Reset();
+        return opened;
+    }
+    stamp = StampOf(data);
+    if (expected != nullptr && IdOf(data) != *expected) {
         opened.Result = Refused(TCompressRefusal::crReplaced);
     } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
         // Not GetFileType: under Wine it reads the file, and a check changes nothing.
@@ -131,7 +148,7 @@ Opened OpenChecked(const std::string& path, const TFileId* expected) {
 
 } // namespace
 
-std::string CompressRefusalText(const TCompressResult& result) {
+std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
     switch (result.Refusal) {
     case TCompressRefusal::crNone:
         return {};
@@ -161,6 +178,17 @@ std::string CompressRefusalText(const TCompressResult& result) {
         return "It was deleted or moved after the search.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted; NTFS does not compress encrypted files.";
+    case TCompressRefusal::crNoRoom:
+        return "There is not enough free space on " +
+               (mountPoint.empty() ? std::string("its volume") : mountPoint) +
+               " to rewrite it safely.";
+    case TCompressRefusal::crVolumeFull:
+        return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
+               "is full; it was left as it was.";
+    case TCompressRefusal::crQuota:
+        return "A disk quota is used up; it was left as it was.";
+    case TCompressRefusal::crCancelled:
+        return "The pass was stopped.";
     case TCompressRefusal::crSystem:
         break;
     }
@@ -169,25 +197,43 @@ std::string CompressRefusalText(const TCompressResult& result) {
     return "The system refused: " + text + ".";
 }
 
-TCompressResult CheckCompressible(const std::string& path, const TFileId* expected) {
-    return OpenChecked(path, expected).Result;
+TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,
+                                  TRewriteKind /*kind*/, TFileStamp& stamp) {
+    return OpenChecked(path, expected, stamp).Result;
 }
 
-TCompressResult CompressFile(const std::string& path, const TFileId* expected) {
-    Opened opened = OpenChecked(path, expected);
+TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
+                            const TRewriteGate& gate) {
+    TFileStamp stamp;
+    Opened opened = OpenChecked(path, expected, stamp);
     if (!opened.Result.Ok()) {
         return opened.Result;
     }
-    USHORT format = COMPRESSION_FORMAT_DEFAULT;
+    // NTFS rewrites the whole file in one request: the gate sees it as one piece.
+    if (gate) {
+        if (const TCompressResult admitted = gate(stamp.Size); !admitted.Ok()) {
+            return admitted;
+        }
+    }
+    USHORT format =
+        kind == TRewriteKind::rkCompress ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
     DWORD returned = 0;
     if (DeviceIoControl(opened.Handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
                         0, &returned, nullptr) == 0) {
-        return FromError(GetLastError());
+        const DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+            return Refused(TCompressRefusal::crVolumeFull, error);
+        }
+        if (error == kDiskQuotaExceeded) {
+            return Refused(TCompressRefusal::crQuota, error);
+        }
+        return FromError(error);
     }
     return {};
 }
 
-bool ReadCompressedState(const std::string& path, const TFileId& expected, TExtentState& state) {
+bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& held,
+                  TFileStamp& stamp) {
     const std::wstring wide = LongPath(path);
     const TUniqueHandle file(CreateFileW(
         wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -196,20 +242,13 @@ bool ReadCompressedState(const std::string& path, const TFileId& expected, TExte
     if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 || IdOf(data) != expected) {
         return false;
     }
-    DWORD high = 0;
-    const DWORD low = GetCompressedFileSizeW(wide.c_str(), &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        return false;
-    }
+    stamp = StampOf(data);
     // NTFS keeps one state for the whole file: its data is held compressed or it is not.
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    state = {};
-    if (size > 0) {
-        state.DataExtents = 1;
-        state.Encoded = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? 1 : 0;
-        state.DataBytes = size;
-        state.EncodedBytes = (static_cast<std::uint64_t>(high) << 32) | low;
+    held = {};
+    if (stamp.Size > 0) {
+        held.DataBytes = stamp.Size;
+        held.EncodedBytes =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? stamp.Size : 0;
     }
     return true;
 }
@@ -227,7 +266,8 @@ bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
         return false;
     }
     ULARGE_INTEGER available{};
-    if (GetDiskFreeSpaceExW(volume.Root.c_str(), &available, nullptr, nullptr) == 0) {
+    ULARGE_INTEGER total{};
+    if (GetDiskFreeSpaceExW(volume.Root.c_str(), &available, &total, nullptr) == 0) {
         return false;
     }
     std::wstring_view root(volume.Root);
@@ -237,6 +277,7 @@ bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
     space.MountPoint = BytesFromWide(root);
     space.MountId = volume.Serial;
     space.FreeBytes = available.QuadPart;
+    space.SizeBytes = total.QuadPart;
     return true;
 }
 

@@ -141,8 +141,4 @@ bool TLocalFileSystem::HeldCompressed(const std::string&, const TFileInformation
     return info.Compressed;
 }
 
-TCompressResult TLocalFileSystem::CompressFile(const std::string& path, const TFileId* expected) {
-    return os::CompressFile(path, expected);
-}
-
 } // namespace os

@@ -1,6 +1,6 @@
 #include "platform/vcl/Windows.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/AppServices.h"
 #include "platform/vcl/Controls.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ QWidget* WindowOf(HWND hwnd) {
             return widget;
         }
     }
-    if (Application != nullptr && !Application->IsTarget(hwnd)) {
+    if (AppServices() != nullptr && !AppServices()->IsTarget(hwnd)) {
         return nullptr;
     }
     if (auto* control = dynamic_cast<TControl*>(hwnd); control != nullptr && control->Widget()) {
