@@ -28,9 +28,9 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-class TWalk {
+class Walk {
 public:
-    explicit TWalk(long long cutoff) : cutoff_(cutoff) {}
+    explicit Walk(long long cutoff) : cutoff_(cutoff) {}
 
     void Run(int root, unsigned threads) {
         folders_.push_back(root);
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         std::perror(folder);
         return 1;
     }
-    TWalk walk(static_cast<long long>(std::time(nullptr)) - days * 86400);
+    Walk walk(static_cast<long long>(std::time(nullptr)) - days * 86400);
     walk.Run(fd, threads);
     std::printf("%llu files, %llu not accessed for %lld days\n", walk.Files(), walk.Old(), days);
     return 0;

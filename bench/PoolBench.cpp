@@ -35,13 +35,13 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-struct TCounts {
+struct Counts {
     std::atomic<unsigned long long> Files{0};
     std::atomic<unsigned long long> Folders{0};
 };
 
 // Reads the folder `fd` and calls spawn(fd of each subfolder).
-template <typename Spawn> void ReadFolder(int fd, TCounts& counts, Spawn&& spawn) {
+template <typename Spawn> void ReadFolder(int fd, Counts& counts, Spawn&& spawn) {
     thread_local std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBufferSize);
     unsigned long long files = 0;
     bench::ReadEntries(fd, buffer.get(), kBufferSize, spawn, [&](const char* name) {
@@ -55,7 +55,7 @@ template <typename Spawn> void ReadFolder(int fd, TCounts& counts, Spawn&& spawn
     ++counts.Folders;
 }
 
-void TbbWalk(int root, int threads, TCounts& counts) {
+void TbbWalk(int root, int threads, Counts& counts) {
     tbb::task_arena arena(threads, 0);
     tbb::task_group group;
     std::function<void(int)> job = [&](int fd) {
@@ -67,7 +67,7 @@ void TbbWalk(int root, int threads, TCounts& counts) {
 
 // `byDepth`: the priority is the folder's depth (deeper first, siblings in the order
 // spawned); else it rises with every spawn (the newest first).
-void QtWalk(int root, int threads, TCounts& counts, bool byDepth) {
+void QtWalk(int root, int threads, Counts& counts, bool byDepth) {
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     std::atomic<int> priority{0};
@@ -100,7 +100,7 @@ void QtWalk(int root, int threads, TCounts& counts, bool byDepth) {
 
 // The survey's own pool, which keeps QThreadPool's one queue by depth and starts no
 // thread it cannot get.
-void OwnWalk(int root, int threads, TCounts& counts) {
+void OwnWalk(int root, int threads, Counts& counts) {
     TWorkPool pool(static_cast<unsigned>(threads));
     std::function<void(int, int)> job = [&](int fd, int depth) {
         ReadFolder(fd, counts, [&](int sub) {
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                 std::perror(argv[3]);
                 return 1;
             }
-            TCounts counts;
+            Counts counts;
             const auto start = std::chrono::steady_clock::now();
             if (which == 0) {
                 TbbWalk(fd, threads, counts);

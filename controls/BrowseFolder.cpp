@@ -27,23 +27,23 @@ constexpr int kStatusPathLength = 35;
 
 // The shell hands its callback only the dialog, the notification and the CallbackParam,
 // so the settings of the innermost open dialog live here for the callback to find.
-struct TCallbackSlots {
+struct CallbackSlots {
     TBrowserInitializedEvent Initialized;
     TSelectionChangedEvent SelectionChanged;
     bool ShowFullPath = false;
 };
-TCallbackSlots gSlots;
+CallbackSlots gSlots;
 
 // Saves the slots when made and puts them back when it goes, on every way out.
-class TSavedSlots {
+class SavedSlots {
 public:
-    TSavedSlots() : saved_(gSlots) {}
-    ~TSavedSlots() { gSlots = std::move(saved_); }
-    TSavedSlots(const TSavedSlots&) = delete;
-    TSavedSlots& operator=(const TSavedSlots&) = delete;
+    SavedSlots() : saved_(gSlots) {}
+    ~SavedSlots() { gSlots = std::move(saved_); }
+    SavedSlots(const SavedSlots&) = delete;
+    SavedSlots& operator=(const SavedSlots&) = delete;
 
 private:
-    TCallbackSlots saved_;
+    CallbackSlots saved_;
 };
 
 int BrowseCallback(vcl::HWND hwnd, unsigned message, vcl::LPARAM lParam, vcl::LPARAM lpData) {
@@ -105,7 +105,7 @@ bool TBrowseFolder::Execute() {
     if (showing_) {
         throw EBrowseDialogAlreadyShowing(QStringLiteral("The browse dialog is already showing."));
     }
-    const TSavedSlots savedSlots;
+    const SavedSlots savedSlots;
     const std::shared_ptr<bool> alive = alive_;
 
     vcl::HWND appWindow = vcl::Application != nullptr ? vcl::Application->Handle() : nullptr;
@@ -129,10 +129,10 @@ bool TBrowseFolder::Execute() {
 
     gSlots = {OnInitialized, OnSelectionChanged, showFullPath_};
     showing_ = true;
-    struct TShowingReset {
+    struct ShowingReset {
         TBrowseFolder& self;
         const std::shared_ptr<bool>& alive;
-        ~TShowingReset() {
+        ~ShowingReset() {
             if (*alive) {
                 self.showing_ = false;
             }

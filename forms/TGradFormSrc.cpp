@@ -16,17 +16,17 @@ int RoundHalfEven(double v) {
 }
 
 // Puts a canvas's text state back when a drawing step ends, however it ends.
-class TTextStateGuard {
+class TextStateGuard {
 public:
-    explicit TTextStateGuard(TCanvas& c)
+    explicit TextStateGuard(TCanvas& c)
         : c_(c), font_(c.Font()), mode_(c.BkMode()), color_(c.TextColor()) {}
-    ~TTextStateGuard() {
+    ~TextStateGuard() {
         c_.SelectFont(font_);
         c_.SetBkMode(mode_);
         c_.SetTextColor(color_);
     }
-    TTextStateGuard(const TTextStateGuard&) = delete;
-    TTextStateGuard& operator=(const TTextStateGuard&) = delete;
+    TextStateGuard(const TextStateGuard&) = delete;
+    TextStateGuard& operator=(const TextStateGuard&) = delete;
 
 private:
     TCanvas& c_;
@@ -192,7 +192,7 @@ void TGradientForm::DrawCaptionIcon(TCanvas& c, TRect& r) const {
 void TGradientForm::DrawCaptionText(TCanvas& c, const TRect& r) const {
     TRect t = r;
     t.Left += 2;
-    TTextStateGuard guard(c);
+    TextStateGuard guard(c);
     c.SetTextColor(clWhite);
     c.SetBkMode(bkTransparent);
     if (captionFont_) {

@@ -15,23 +15,23 @@ using namespace vcl;
 namespace {
 
 // The hooks as recognisable objects, so a form can tell whether they are still its own.
-struct TZelMessageHook {
+struct ZelMessageHook {
     TZelForm* form;
     void operator()(TMsg& Msg, bool& Handled) const { form->AppMessage(Msg, Handled); }
 };
 
-struct TZelIdleHook {
+struct ZelIdleHook {
     TZelForm* form;
     void operator()(TObject* Sender, bool& Done) const { form->AppIdle(Sender, Done); }
 };
 
 // Closes the shared registry's open key when a load or save ends, however it ends.
-class TCloseKeyGuard {
+class CloseKeyGuard {
 public:
-    explicit TCloseKeyGuard(TRegistry& r) : r_(r) {}
-    ~TCloseKeyGuard() { r_.CloseKey(); }
-    TCloseKeyGuard(const TCloseKeyGuard&) = delete;
-    TCloseKeyGuard& operator=(const TCloseKeyGuard&) = delete;
+    explicit CloseKeyGuard(TRegistry& r) : r_(r) {}
+    ~CloseKeyGuard() { r_.CloseKey(); }
+    CloseKeyGuard(const CloseKeyGuard&) = delete;
+    CloseKeyGuard& operator=(const CloseKeyGuard&) = delete;
 
 private:
     TRegistry& r_;
@@ -84,8 +84,8 @@ void TZelForm::Create() {
     SetGradientOnInactive(true);
     appTitle_ = Application->Title();
     // The form constructed last owns both hooks.
-    Application->OnMessage = TZelMessageHook{this};
-    Application->OnIdle = TZelIdleHook{this};
+    Application->OnMessage = ZelMessageHook{this};
+    Application->OnIdle = ZelIdleHook{this};
     if (savePosition_ && !regKey_.isEmpty()) {
         RestorePlacement();
     }
@@ -113,7 +113,7 @@ void TZelForm::RestorePlacement() {
     // A key left open elsewhere must not answer for ours: a key that cannot be opened
     // shows up as failing reads.
     reg.CloseKey();
-    TCloseKeyGuard close(reg);
+    CloseKeyGuard close(reg);
     reg.OpenKey(regKey_, true);
     const QSize design(Width(), Height());
     try {
@@ -155,7 +155,7 @@ void TZelForm::SavePlacement() {
     TZelRegistry& reg = *SharedRegistry;
     reg.SetRootKey(HKEY_CURRENT_USER);
     reg.CloseKey();
-    TCloseKeyGuard close(reg);
+    CloseKeyGuard close(reg);
     if (!reg.OpenKey(regKey_, true)) {
         throw ERegistryException(QStringLiteral("Failed to create key ") + regKey_);
     }
@@ -170,10 +170,10 @@ void TZelForm::ReleaseHooks() {
     if (Application == nullptr) {
         return;
     }
-    if (const auto* h = Application->OnMessage.target<TZelMessageHook>(); h && h->form == this) {
+    if (const auto* h = Application->OnMessage.target<ZelMessageHook>(); h && h->form == this) {
         Application->OnMessage = nullptr;
     }
-    if (const auto* h = Application->OnIdle.target<TZelIdleHook>(); h && h->form == this) {
+    if (const auto* h = Application->OnIdle.target<ZelIdleHook>(); h && h->form == this) {
         Application->OnIdle = nullptr;
     }
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<TZelRegistry>& sharedInstance() {
+std::unique_ptr<TZelRegistry>& SharedInstance() {
     static std::unique_ptr<TZelRegistry> instance;
     return instance;
 }
@@ -14,13 +14,13 @@ std::unique_ptr<TZelRegistry>& sharedInstance() {
 TZelRegistry* SharedRegistry = nullptr;
 
 void CreateSharedRegistry() {
-    if (!sharedInstance()) {
-        sharedInstance() = std::make_unique<TZelRegistry>();
-        SharedRegistry = sharedInstance().get();
+    if (!SharedInstance()) {
+        SharedInstance() = std::make_unique<TZelRegistry>();
+        SharedRegistry = SharedInstance().get();
     }
 }
 
 void ReleaseSharedRegistry() {
     SharedRegistry = nullptr;
-    sharedInstance().reset();
+    SharedInstance().reset();
 }

@@ -10,17 +10,17 @@ namespace vcl {
 
 namespace {
 
-QString& defaultFolderSetting() {
+QString& DefaultFolderSetting() {
     static QString folder;
     return folder;
 }
 
-QString rootName(HKEY root) {
+QString RootName(HKEY root) {
     // Only the current user's keys have a store on this system.
     return root == HKEY_CURRENT_USER ? QString("HKEY_CURRENT_USER") : QString();
 }
 
-std::string homeFolder() {
+std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         return home;
     }
@@ -36,7 +36,7 @@ std::string homeFolder() {
 }
 
 // The folder below the config folder, with no way out of it.
-std::string safeFolder(const QString& folder) {
+std::string SafeFolder(const QString& folder) {
     QStringList kept;
     for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
         if (part != "." && part != "..") {
@@ -55,8 +55,8 @@ TRegistry::~TRegistry() {
 }
 
 QString TRegistry::DefaultFolder() {
-    if (!defaultFolderSetting().isEmpty()) {
-        return defaultFolderSetting();
+    if (!DefaultFolderSetting().isEmpty()) {
+        return DefaultFolderSetting();
     }
     const QString org = QCoreApplication::organizationName();
     const QString app = QCoreApplication::applicationName();
@@ -64,7 +64,7 @@ QString TRegistry::DefaultFolder() {
 }
 
 void TRegistry::SetDefaultFolder(const QString& folder) {
-    defaultFolderSetting() = folder;
+    DefaultFolderSetting() = folder;
 }
 
 void TRegistry::SetRootKey(HKEY value) {
@@ -79,13 +79,13 @@ std::string TRegistry::FileName() const {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
         config = xdg;
     } else {
-        const std::string home = homeFolder();
+        const std::string home = HomeFolder();
         if (home.empty()) {
             return {};
         }
         config = home + "/.config";
     }
-    const std::string folder = safeFolder(folder_.isEmpty() ? DefaultFolder() : folder_);
+    const std::string folder = SafeFolder(folder_.isEmpty() ? DefaultFolder() : folder_);
     if (folder.empty()) {
         return {};
     }
@@ -98,7 +98,7 @@ std::string TRegistry::SetAsideDamagedFile() const {
 }
 
 QString TRegistry::Resolve(const QString& Key) const {
-    const QString root = rootName(rootKey_);
+    const QString root = RootName(rootKey_);
     if (root.isEmpty()) {
         return {};
     }

@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, BrowseEmptiesTheListAndCancelKeepsTheFolder) {
 }
 
 // The window's list orders names as LC_COLLATE says, unless LC_ALL says otherwise.
-struct TCollationCase {
+struct CollationCase {
     const char* Name;
     const char* Collate;
     const char* All;
@@ -413,7 +413,7 @@ struct TCollationCase {
 };
 
 class MainWindowCollationTest : public MainWindowTest,
-                                public ::testing::WithParamInterface<TCollationCase> {
+                                public ::testing::WithParamInterface<CollationCase> {
 protected:
     void SetUp() override {
         env_.Set("LANG", "C.UTF-8");
@@ -438,10 +438,10 @@ TEST_P(MainWindowCollationTest, SearchSortsInTheCollationLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, MainWindowCollationTest,
-    ::testing::Values(TCollationCase{"EnUs", "en_US.UTF-8", nullptr, {"a.txt", "B.txt"}},
-                      TCollationCase{"AllC", "en_US.UTF-8", "C.UTF-8", {"B.txt", "a.txt"}},
-                      TCollationCase{"C", "C.UTF-8", nullptr, {"B.txt", "a.txt"}}),
-    [](const ::testing::TestParamInfo<TCollationCase>& param) { return param.param.Name; });
+    ::testing::Values(CollationCase{"EnUs", "en_US.UTF-8", nullptr, {"a.txt", "B.txt"}},
+                      CollationCase{"AllC", "en_US.UTF-8", "C.UTF-8", {"B.txt", "a.txt"}},
+                      CollationCase{"C", "C.UTF-8", nullptr, {"B.txt", "a.txt"}}),
+    [](const ::testing::TestParamInfo<CollationCase>& param) { return param.param.Name; });
 
 TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxModally) {
     QString caption;
@@ -660,11 +660,8 @@ class MainWindowCompressTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        if (test::BtrfsDir().empty()) {
-            GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR); run under "
-                            "scripts/with-volumes";
-        }
-        tree_ = std::make_unique<test::TTempTree>(test::BtrfsDir());
+        REQUIRE_BTRFS(volume);
+        tree_ = std::make_unique<test::TTempTree>(volume);
     }
     // Flagged, and the whole data held compressed: a single encoded extent is not enough.
     static bool Compressed(const std::string& path) {

@@ -18,9 +18,9 @@ using os::TLockKey;
 using os::TLockKeyState;
 
 // Lock keys as a test sets them; a key without a state is unknown.
-class TFakeLockKeys : public os::ILockKeys {
+class FakeLockKeys : public os::ILockKeys {
 public:
-    explicit TFakeLockKeys(std::map<TLockKey, std::optional<TLockKeyState>>& states)
+    explicit FakeLockKeys(std::map<TLockKey, std::optional<TLockKeyState>>& states)
         : states_(states) {}
     std::optional<TLockKeyState> State(TLockKey key) override { return states_[key]; }
 
@@ -55,7 +55,7 @@ protected:
         auto* bar = new TZelStatusBar(parent);
         bar->SetParent(parent);
         bar->SetClock(std::make_unique<test::TFakeClock>(At(9, 5)));
-        bar->SetLockKeys(std::make_unique<TFakeLockKeys>(keys_));
+        bar->SetLockKeys(std::make_unique<FakeLockKeys>(keys_));
         return bar;
     }
     void Tick(TZelStatusBar* bar) { bar->Timer()->OnTimer(bar->Timer()); }
@@ -230,7 +230,7 @@ TEST_F(ZelStatusBarTest, ABarWhoseParentIsNoFormKeepsItsWidth) {
 }
 
 // A bar on a form whose client width cannot be had.
-class TUnmeasurableFormBar : public TZelStatusBar {
+class UnmeasurableFormBar : public TZelStatusBar {
 public:
     using TZelStatusBar::TZelStatusBar;
 
@@ -240,7 +240,7 @@ protected:
 
 TEST_F(ZelStatusBarTest, AnUnobtainableFormWidthGivesSixHundredForty) {
     delete bar_;
-    bar_ = new TUnmeasurableFormBar(form_.get());
+    bar_ = new UnmeasurableFormBar(form_.get());
     bar_->SetParent(form_.get());
     int resizes = 0;
     bar_->OnResize = [&](vcl::TObject*) { ++resizes; };

@@ -12,7 +12,7 @@ namespace {
 using test::FakeVersionInfo;
 using test::TestVersionBlock;
 
-class TVersionLabelTest : public ::testing::Test {
+class VersionLabelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (vcl::Application == nullptr) {
@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<vcl::TComponent> owner_;
 };
 
-TEST_F(TVersionLabelTest, FreshLabelShowsTheFileVersion) {
+TEST_F(VersionLabelTest, FreshLabelShowsTheFileVersion) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     EXPECT_EQ(label->Caption(), "File Version: 1.0.0.0");
@@ -46,7 +46,7 @@ TEST_F(TVersionLabelTest, FreshLabelShowsTheFileVersion) {
     EXPECT_EQ(fake.ReadCalls, 4);
 }
 
-TEST_F(TVersionLabelTest, ReadsTheRealBlockOfTheRunningProgram) {
+TEST_F(VersionLabelTest, ReadsTheRealBlockOfTheRunningProgram) {
     auto* label = NewLabel();
     EXPECT_EQ(label->Caption(), "File Version: 1.0.0.0");
     EXPECT_EQ(label->LangCharset(), "0C0904E4");
@@ -54,7 +54,7 @@ TEST_F(TVersionLabelTest, ReadsTheRealBlockOfTheRunningProgram) {
     EXPECT_EQ(label->Caption(), "Company Name: Tarnwell");
 }
 
-TEST_F(TVersionLabelTest, PrefixRules) {
+TEST_F(VersionLabelTest, PrefixRules) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     label->SetShowInfoPrefix(false);
@@ -65,7 +65,7 @@ TEST_F(TVersionLabelTest, PrefixRules) {
     EXPECT_EQ(label->VersionResourceKey(), "FileVersion");
 }
 
-TEST_F(TVersionLabelTest, EveryMemberInstallsItsKeyAndPrefix) {
+TEST_F(VersionLabelTest, EveryMemberInstallsItsKeyAndPrefix) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     struct Case {
@@ -95,7 +95,7 @@ TEST_F(TVersionLabelTest, EveryMemberInstallsItsKeyAndPrefix) {
     EXPECT_EQ(label->VersionResource(), vrFlags);
 }
 
-TEST_F(TVersionLabelTest, FlagsText) {
+TEST_F(VersionLabelTest, FlagsText) {
     struct Case {
         std::uint32_t flags;
         std::uint32_t mask;
@@ -129,7 +129,7 @@ TEST_F(TVersionLabelTest, FlagsText) {
     EXPECT_EQ(label->Caption(), "Flags: ");
 }
 
-TEST_F(TVersionLabelTest, FailuresShowInTheCaption) {
+TEST_F(VersionLabelTest, FailuresShowInTheCaption) {
     {
         FakeVersionInfo fake(std::vector<std::uint8_t>{});
         EXPECT_EQ(NewLabel()->Caption(), "File Version: < No Data Available >");
@@ -174,7 +174,7 @@ TEST_F(TVersionLabelTest, FailuresShowInTheCaption) {
     }
 }
 
-TEST_F(TVersionLabelTest, TableNameIsFourUpperCaseHexDigitsEach) {
+TEST_F(VersionLabelTest, TableNameIsFourUpperCaseHexDigitsEach) {
     TestVersionBlock block;
     block.Translation = {0x0007, 0xFDE9};
     block.Table = u"0007FDE9";
@@ -184,7 +184,7 @@ TEST_F(TVersionLabelTest, TableNameIsFourUpperCaseHexDigitsEach) {
     EXPECT_EQ(label->Caption(), "File Version: 1.0.0.0");
 }
 
-TEST_F(TVersionLabelTest, KeyBecomesThePrefix) {
+TEST_F(VersionLabelTest, KeyBecomesThePrefix) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     label->SetVersionResourceKey("LegalTrademarks");
@@ -208,7 +208,7 @@ TEST_F(TVersionLabelTest, KeyBecomesThePrefix) {
     EXPECT_EQ(label->InfoPrefix(), "companyname");
 }
 
-TEST_F(TVersionLabelTest, SameMemberAgainReinstallsKeyAndPrefix) {
+TEST_F(VersionLabelTest, SameMemberAgainReinstallsKeyAndPrefix) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     label->SetVersionResourceKey("ProductVersion");
@@ -220,7 +220,7 @@ TEST_F(TVersionLabelTest, SameMemberAgainReinstallsKeyAndPrefix) {
     EXPECT_EQ(label->Caption(), "File Version: 1.0.0.0");
 }
 
-TEST_F(TVersionLabelTest, NothingIsCached) {
+TEST_F(VersionLabelTest, NothingIsCached) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     const int sizes = fake.SizeCalls;
@@ -241,7 +241,7 @@ TEST_F(TVersionLabelTest, NothingIsCached) {
 
 // The stored values are applied one by one in published order after the constructor
 // resolved "-1": only the stored "-1" differs, and it is resolved anew.
-TEST_F(TVersionLabelTest, StoredDesignAfterConstruction) {
+TEST_F(VersionLabelTest, StoredDesignAfterConstruction) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     const int reads = fake.ReadCalls;
@@ -255,7 +255,7 @@ TEST_F(TVersionLabelTest, StoredDesignAfterConstruction) {
     EXPECT_EQ(label->Caption(), "File Version: 1.0.0.0");
 }
 
-TEST_F(TVersionLabelTest, DesignStateShowsItsMessageAndResolvesNothing) {
+TEST_F(VersionLabelTest, DesignStateShowsItsMessageAndResolvesNothing) {
     FakeVersionInfo fake;
     auto* label = NewLabel();
     label->SetDesigning(true);

@@ -27,9 +27,9 @@ public:
     bool answer = true;
 };
 
-class TZelWebLinkTest : public test::TControlHostTest {
+class ZelWebLinkTest : public test::TControlHostTest {
 protected:
-    TZelWebLinkTest() : TControlHostTest({300, 100}) {}
+    ZelWebLinkTest() : TControlHostTest({300, 100}) {}
     TZelWebLink* AddLink() {
         auto* link = Add<TZelWebLink>();
         link->SetBounds(16, 36, 257, 13);
@@ -40,7 +40,7 @@ protected:
     const test::TScopedOverride installed_{SetShellOpener, &opener_};
 };
 
-TEST_F(TZelWebLinkTest, LooksLikeALink) {
+TEST_F(ZelWebLinkTest, LooksLikeALink) {
     auto* link = AddLink();
     EXPECT_TRUE(link->Font().underline());
     EXPECT_FALSE(link->Font().bold());
@@ -54,7 +54,7 @@ TEST_F(TZelWebLinkTest, LooksLikeALink) {
     EXPECT_EQ(link->Widget()->cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST_F(TZelWebLinkTest, EveryConstructionRegistersCursorOne) {
+TEST_F(ZelWebLinkTest, EveryConstructionRegistersCursorOne) {
     Screen->SetCursors(1, QCursor(Qt::CrossCursor));
     auto* first = AddLink();
     EXPECT_EQ(Screen->Cursors(1).shape(), Qt::PointingHandCursor);
@@ -70,7 +70,7 @@ TEST_F(TZelWebLinkTest, EveryConstructionRegistersCursorOne) {
     EXPECT_EQ(Screen->Cursors(1).shape(), Qt::PointingHandCursor);
 }
 
-TEST_F(TZelWebLinkTest, LinkColorActsAtOnceAndFontColourLeavesItAlone) {
+TEST_F(ZelWebLinkTest, LinkColorActsAtOnceAndFontColourLeavesItAlone) {
     auto* link = AddLink();
     ShowHost();
     link->SetLinkColor(QColor(255, 0, 0));
@@ -96,7 +96,7 @@ TEST_F(TZelWebLinkTest, LinkColorActsAtOnceAndFontColourLeavesItAlone) {
     EXPECT_EQ(link->FontColor(), QColor(255, 0, 0));
 }
 
-TEST_F(TZelWebLinkTest, AStoredFontReplacesTheConstructorsFont) {
+TEST_F(ZelWebLinkTest, AStoredFontReplacesTheConstructorsFont) {
     auto* link = AddLink();
     QFont stored = link->Font();
     stored.setUnderline(false);
@@ -107,7 +107,7 @@ TEST_F(TZelWebLinkTest, AStoredFontReplacesTheConstructorsFont) {
     EXPECT_EQ(link->LinkColor(), QColor(0, 0, 255));
 }
 
-TEST_F(TZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
+TEST_F(ZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
     auto* link = AddLink();
     link->SetLinkTo("https://tarnwell.example/");
     int clicks = 0;
@@ -128,7 +128,7 @@ TEST_F(TZelWebLinkTest, OpensOnThePressWithTheLeftButtonOnly) {
     EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(TZelWebLinkTest, AssistiveTechnologyFindsALinkWhosePressOpensIt) {
+TEST_F(ZelWebLinkTest, AssistiveTechnologyFindsALinkWhosePressOpensIt) {
     auto* link = AddLink();
     link->SetLinkTo("https://tarnwell.example/");
     ShowHost();
@@ -143,7 +143,7 @@ TEST_F(TZelWebLinkTest, AssistiveTechnologyFindsALinkWhosePressOpensIt) {
     EXPECT_EQ(opener_.targets, std::vector<QString>{"https://tarnwell.example/"});
 }
 
-TEST_F(TZelWebLinkTest, EmptyTargetIsPassedOnAndFailsQuietly) {
+TEST_F(ZelWebLinkTest, EmptyTargetIsPassedOnAndFailsQuietly) {
     auto* link = AddLink();
     opener_.answer = false;
     ShowHost();

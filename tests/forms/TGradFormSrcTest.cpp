@@ -21,7 +21,7 @@ constexpr TColor kActive = RGB(0, 0, 128);
 constexpr TColor kInactive = RGB(128, 128, 128);
 
 // Opens up what the tests look at and paints the frame at once, as the window would.
-class TTestGradientForm : public TGradientForm {
+class TestGradientForm : public TGradientForm {
 public:
     using TGradientForm::BuildGradientTable;
     using TGradientForm::TGradientForm;
@@ -54,8 +54,8 @@ protected:
         ResetSysColors();
     }
 
-    TTestGradientForm* MakeForm(int w = 400, int h = 300, TBorderStyle style = bsSizeable) {
-        auto* f = CreateForm<TTestGradientForm>(Application);
+    TestGradientForm* MakeForm(int w = 400, int h = 300, TBorderStyle style = bsSizeable) {
+        auto* f = CreateForm<TestGradientForm>(Application);
         f->SetBorderStyle(style);
         f->SetBounds(50, 60, w, h);
         f->Show();
@@ -64,7 +64,7 @@ protected:
     }
 
     // The colour of every caption pixel on the bar's top row, which only the bands reach.
-    void ExpectBands(TTestGradientForm* f, const QImage& img, int row) {
+    void ExpectBands(TestGradientForm* f, const QImage& img, int row) {
         const TRect cap = f->GetCaptionRect();
         const int n = f->GradientColors();
         for (int k = 0; k < n; ++k) {
@@ -405,19 +405,19 @@ TEST_F(GradientFormTest, GradientOnInactiveRepaintsOnlyAnInactiveForm) {
 }
 
 TEST_F(GradientFormTest, BareDesignAndConstructionOrder) {
-    struct TProbe : TTestGradientForm {
-        using TTestGradientForm::TTestGradientForm;
+    struct Probe : TestGradientForm {
+        using TestGradientForm::TestGradientForm;
         int colorsAtCreate = 0;
         TColor tableAtCreate = 1;
         void Design() override {
-            TTestGradientForm::Design();
+            TestGradientForm::Design();
             OnCreate = [this](TObject*) {
                 colorsAtCreate = GradientColors();
                 tableAtCreate = GradientTable(1, 63);
             };
         }
     };
-    auto* f = CreateForm<TProbe>(Application);
+    auto* f = CreateForm<Probe>(Application);
     EXPECT_EQ(f->Name(), "GradientForm");
     EXPECT_EQ(f->Caption(), "GradientForm");
     EXPECT_EQ(f->BoundsRect(), QRect(372, 254, 435, 293));
@@ -432,20 +432,20 @@ TEST_F(GradientFormTest, BareDesignAndConstructionOrder) {
 }
 
 TEST_F(GradientFormTest, CaptionFontIsMadeOnceAndMayBeMissing) {
-    struct TTool : TTestGradientForm {
-        using TTestGradientForm::TTestGradientForm;
+    struct Tool : TestGradientForm {
+        using TestGradientForm::TestGradientForm;
         void Design() override { SetBorderStyle(bsToolWindow); }
     };
     TNonClientMetrics ncm;
     ASSERT_TRUE(GetNonClientMetrics(ncm));
-    auto* tool = CreateForm<TTool>(Application);
+    auto* tool = CreateForm<Tool>(Application);
     ASSERT_TRUE(tool->CaptionFont().has_value());
     EXPECT_EQ(*tool->CaptionFont(), ncm.SmCaptionFont);
     tool->SetBorderStyle(bsSizeable);
     EXPECT_EQ(*tool->CaptionFont(), ncm.SmCaptionFont);
 
     SetNonClientMetricsAvailable(false);
-    auto* plain = CreateForm<TTestGradientForm>(Application);
+    auto* plain = CreateForm<TestGradientForm>(Application);
     EXPECT_FALSE(plain->CaptionFont().has_value());
     plain->SetBounds(0, 0, 400, 300);
     plain->Show();

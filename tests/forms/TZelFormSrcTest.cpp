@@ -26,7 +26,7 @@ const QString kKey = QStringLiteral("\\Software\\Tarnwell\\Dormavik");
 
 // A form whose creation event switches the remembered placement on, as the main window's
 // does.
-class TPlacedForm : public TZelForm {
+class PlacedForm : public TZelForm {
 public:
     using TZelForm::TZelForm;
     static inline bool saveSize = true;
@@ -44,9 +44,9 @@ protected:
 };
 
 // Sees what TZelForm passes on to the platform form.
-class TCommandProbe : public TPlacedForm {
+class CommandProbe : public PlacedForm {
 public:
-    using TPlacedForm::TPlacedForm;
+    using PlacedForm::PlacedForm;
     std::vector<WPARAM> passedOn;
 
 protected:
@@ -54,7 +54,7 @@ protected:
         if (m.Msg == WM_SYSCOMMAND) {
             passedOn.push_back(m.WParam);
         }
-        TPlacedForm::DefaultHandler(m);
+        PlacedForm::DefaultHandler(m);
     }
 };
 
@@ -65,8 +65,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
         TRegistry::SetDefaultFolder(QStringLiteral("Tarnwell/ZelFormTest"));
-        TPlacedForm::saveSize = true;
-        TPlacedForm::savePosition = true;
+        PlacedForm::saveSize = true;
+        PlacedForm::savePosition = true;
         CreateSharedRegistry();
         app_ = std::make_unique<TApplication>();
         Application->SetTitle(QStringLiteral("Dormavik"));
@@ -88,7 +88,7 @@ protected:
         }
     }
 
-    template <class F = TPlacedForm> F* Make() {
+    template <class F = PlacedForm> F* Make() {
         F* f = nullptr;
         Application->CreateForm(f);
         return f;
@@ -178,7 +178,7 @@ TEST_F(ZelFormTest, AMaximisedStartReadsNothingElse) {
 }
 
 TEST_F(ZelFormTest, WithoutSaveSizeTheSizeIsWrittenButNotRead) {
-    TPlacedForm::saveSize = false;
+    PlacedForm::saveSize = false;
     Store({{"WindowMaximised", 0}, {"Top", 100}, {"Left", 110}, {"Height", 150}, {"Width", 160}});
     auto* f = Make();
     EXPECT_EQ(f->BoundsRect(), QRect(110, 100, 435, 293));
@@ -284,7 +284,7 @@ TEST_F(ZelFormTest, ASizeTooSmallOrTooLargeIsMended) {
 }
 
 TEST_F(ZelFormTest, NoPlacementWithoutSavePositionOrKey) {
-    TPlacedForm::savePosition = false;
+    PlacedForm::savePosition = false;
     Store({{"WindowMaximised", 0}, {"Top", 100}, {"Left", 110}});
     auto* f = Make();
     EXPECT_EQ(f->BoundsRect(), QRect(372, 254, 435, 293));
@@ -328,7 +328,7 @@ TEST_F(ZelFormTest, ReadyIsTheHintOverTheFormAndItsControls) {
 }
 
 TEST_F(ZelFormTest, SCMinimizeSentToTheFormMinimisesTheApplication) {
-    auto* f = Make<TCommandProbe>();
+    auto* f = Make<CommandProbe>();
     f->SetCaption("Dormavik by Tarnwell");
     f->Show();
     f->Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -349,7 +349,7 @@ TEST_F(ZelFormTest, SCMinimizeSentToTheFormMinimisesTheApplication) {
 }
 
 TEST_F(ZelFormTest, QueuedRestoreAndMinimiseGoThroughTheHook) {
-    auto* f = Make<TCommandProbe>();
+    auto* f = Make<CommandProbe>();
     f->Show();
     TApplicationWindow& aw = Application->AppWindow();
     // Taken from the queue whatever window it is for; never dispatched.
@@ -409,7 +409,7 @@ TEST_F(ZelFormTest, IdleResetsEveryCursorButAppStart) {
 
 TEST_F(ZelFormTest, TheLastFormOwnsTheHooksAndGivesThemUp) {
     auto* first = Make();
-    auto* second = CreateForm<TPlacedForm>(Application);
+    auto* second = CreateForm<PlacedForm>(Application);
     ASSERT_TRUE(Application->OnMessage);
     Destroy(first); // not the owner: the hooks stay
     ASSERT_TRUE(Application->OnIdle);

@@ -52,13 +52,6 @@ TCompressRefusal Refusal(const std::string& path, const os::TFileId* expected = 
     return asked;
 }
 
-#define REQUIRE_BTRFS(dir)                                                                         \
-    const std::string dir = test::BtrfsDir();                                                      \
-    if (dir.empty()) {                                                                             \
-        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset; run under "               \
-                        "scripts/with-volumes as root)";                                           \
-    }
-
 void ExpectCompressedIntact(const std::string& path, const std::string& content) {
     const auto flags = test::InodeFlags(path);
     ASSERT_TRUE(flags.has_value());

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-#define REQUIRE_BTRFS(dir)                                                                         \
-    const std::string dir = test::BtrfsDir();                                                      \
-    if (dir.empty()) {                                                                             \
-        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset; run under "               \
-                        "scripts/with-volumes as root)";                                           \
-    }
-
 os::TExtentState StateOf(const std::string& path, os::TExtentRead how) {
     const os::TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     os::TExtentState state;

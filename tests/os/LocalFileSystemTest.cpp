@@ -84,11 +84,7 @@ TEST(FolderEnumeration, FullDetailAddsReadOnlyBit) {
 }
 
 TEST(FolderEnumeration, FullDetailReportsCompressedOnBtrfs) {
-    const std::string volume = test::BtrfsDir();
-    if (volume.empty()) {
-        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset; run under "
-                        "scripts/with-volumes as root)";
-    }
+    REQUIRE_BTRFS(volume);
     test::TTempTree tree(volume);
     tree.File("packed");
     tree.File("plain");
@@ -145,11 +141,11 @@ TEST(FolderEnumeration, FolderIdentityIsDeviceAndInodeAlsoThroughALink) {
 }
 
 // Information through the folder (by name) and through the full path must agree.
-struct TInfoReader {
+struct InfoReader {
     const char* Kind;
     bool (*Read)(const test::TTempTree&, const std::string&, os::TFileInformation&);
 };
-const TInfoReader kReaders[] = {
+const InfoReader kReaders[] = {
     {"by name",
      [](const test::TTempTree& tree, const std::string& name, os::TFileInformation& info) {
          return os::TLocalFolder::Open(tree.Root())->FileInformation(name, info);
@@ -170,7 +166,7 @@ TEST(FileInformation, LastAccessInUtcSizeAndIdentityFollowingLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(tree.Path("notes.txt").c_str(), &st), 0);
 
-    for (const TInfoReader& reader : kReaders) {
+    for (const InfoReader& reader : kReaders) {
         for (const std::string name : {"notes.txt", "link"}) {
             SCOPED_TRACE(std::string(reader.Kind) + " " + name);
             os::TFileInformation info;
@@ -189,7 +185,7 @@ TEST(FileInformation, FailsForWhatIsNoFile) {
     tree.Folder("folder");
     tree.Link("dangling", tree.Path("gone"));
     tree.Link("to-folder", tree.Path("folder"));
-    for (const TInfoReader& reader : kReaders) {
+    for (const InfoReader& reader : kReaders) {
         for (const std::string name : {"missing", "dangling", "folder", "to-folder"}) {
             os::TFileInformation info;
             EXPECT_FALSE(reader.Read(tree, name, info)) << reader.Kind << " " << name;
@@ -250,10 +246,7 @@ TEST(FileInformation, TimesFarFromNowOnTmpfsAndBtrfs) {
 }
 
 TEST(FileInformation, CompressedAttributeOnBtrfs) {
-    const std::string volume = test::BtrfsDir();
-    if (volume.empty()) {
-        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset)";
-    }
+    REQUIRE_BTRFS(volume);
     test::TTempTree tree(volume);
     tree.File("packed", "data");
     ASSERT_TRUE(test::SetInodeFlags(tree.Path("packed"), FS_COMPR_FL));

@@ -9,7 +9,7 @@ using namespace vcl;
 
 namespace {
 
-TFormatSettings settingsFor(const char* name) {
+TFormatSettings SettingsFor(const char* name) {
     return TFormatSettings::FromLocale(QLocale(name));
 }
 
@@ -77,26 +77,26 @@ TEST(FormatSettings, TranslateQtFormat) {
 
 TEST(DateToStr, LocalesAndYears) {
     const TDayNumber d = DayNumberFromCivil(2001, 3, 5);
-    EXPECT_EQ(DateToStr(d, settingsFor("en_GB")), "05/03/2001");
-    EXPECT_EQ(DateToStr(d, settingsFor("en_US")), "3/5/01");
-    EXPECT_EQ(DateToStr(d, settingsFor("de_DE")), "05.03.01");
-    EXPECT_EQ(DateToStr(d, settingsFor("fr_FR")), "05/03/2001");
-    EXPECT_EQ(DateToStr(d, settingsFor("C")), "5 Mar 2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("en_GB")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("en_US")), "3/5/01");
+    EXPECT_EQ(DateToStr(d, SettingsFor("de_DE")), "05.03.01");
+    EXPECT_EQ(DateToStr(d, SettingsFor("fr_FR")), "05/03/2001");
+    EXPECT_EQ(DateToStr(d, SettingsFor("C")), "5 Mar 2001");
 
-    TFormatSettings hyphen = settingsFor("en_GB");
+    TFormatSettings hyphen = SettingsFor("en_GB");
     hyphen.DateSeparator = '-';
     EXPECT_EQ(DateToStr(d, hyphen), "05-03-2001");
 
-    const TFormatSettings gb = settingsFor("en_GB");
+    const TFormatSettings gb = SettingsFor("en_GB");
     EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), gb), "07/06/12345");
-    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), settingsFor("en_US")), "6/7/45");
+    EXPECT_EQ(DateToStr(DayNumberFromCivil(12345, 6, 7), SettingsFor("en_US")), "6/7/45");
     EXPECT_EQ(DateToStr(DayNumberFromCivil(207, 1, 2), gb), "02/01/0207");
     EXPECT_EQ(DateToStr(0, gb), "30/12/1899");
 }
 
 TEST(FormatDateTime, TimesAndPictures) {
-    const TFormatSettings us = settingsFor("en_US");
-    const TFormatSettings gb = settingsFor("en_GB");
+    const TFormatSettings us = SettingsFor("en_US");
+    const TFormatSettings gb = SettingsFor("en_GB");
     struct Case {
         const char* format;
         TDateTime value;

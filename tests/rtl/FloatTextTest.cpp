@@ -8,15 +8,15 @@ using namespace vcl;
 
 namespace {
 
-TFormatSettings settingsFor(const char* name) {
+TFormatSettings SettingsFor(const char* name) {
     return TFormatSettings::FromLocale(QLocale(name));
 }
 
 } // namespace
 
 TEST(StrToFloat, StrictGrammar) {
-    TFormatSettings point = settingsFor("en_US");
-    TFormatSettings comma = settingsFor("de_DE");
+    TFormatSettings point = SettingsFor("en_US");
+    TFormatSettings comma = SettingsFor("de_DE");
     struct Case {
         const char* text;
         const TFormatSettings* fs;

@@ -13,12 +13,12 @@ using namespace vcl;
 
 namespace {
 
-TFormatSettings settingsFor(const char* name) {
+TFormatSettings SettingsFor(const char* name) {
     return TFormatSettings::FromLocale(QLocale(name));
 }
 
 // The locale variables of the environment, all cleared and then those given set.
-struct TLocaleEnv {
+struct LocaleEnv {
     const char* Lang = nullptr;
     const char* Time = nullptr;
     const char* Numeric = nullptr;
@@ -26,7 +26,7 @@ struct TLocaleEnv {
     const char* All = nullptr;
 };
 
-void SetLocaleEnv(test::TScopedEnv& env, const TLocaleEnv& e) {
+void SetLocaleEnv(test::TScopedEnv& env, const LocaleEnv& e) {
     const std::pair<const char*, const char*> vars[] = {
         {"LANG", e.Lang},          {"LC_TIME", e.Time}, {"LC_NUMERIC", e.Numeric},
         {"LC_COLLATE", e.Collate}, {"LC_ALL", e.All},
@@ -55,7 +55,7 @@ QString SystemDateText(const char* isoDay) {
 
 TEST(FormatSettings, FromEnvironmentFollowsTheCLibrarysCategories) {
     struct Case {
-        TLocaleEnv Env;
+        LocaleEnv Env;
         const char* ShortDate;
         char16_t DateSep, Thousand, Decimal;
         const char* Day; // 2013-04-14
@@ -135,7 +135,7 @@ TEST(FormatSettings, WidenedYearsKeepTheirCentury) {
 
 TEST(CollationLocale, FromLcCollateUnlessLcAll) {
     struct Case {
-        TLocaleEnv Env;
+        LocaleEnv Env;
         const char* Name;
     };
     const Case cases[] = {
@@ -175,7 +175,7 @@ TEST(FormatSettings, FromLocaleTranslatesTheShortFormats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        const TFormatSettings fs = settingsFor(c.locale);
+        const TFormatSettings fs = SettingsFor(c.locale);
         EXPECT_EQ(fs.ShortDateFormat.toStdString(), QString(c.shortDate).toLower().toStdString());
         EXPECT_EQ(fs.DateSeparator, QChar(c.dateSep));
         EXPECT_EQ(fs.TimeSeparator, QChar(':'));
@@ -187,11 +187,11 @@ TEST(FormatSettings, FromLocaleTranslatesTheShortFormats) {
 }
 
 TEST(FormatSettings, FromLocaleNames) {
-    const TFormatSettings de = settingsFor("de_DE");
+    const TFormatSettings de = SettingsFor("de_DE");
     EXPECT_EQ(de.LongMonthNames[2], QString::fromUtf8("März"));
     EXPECT_EQ(de.LongDayNames[0], QString("Sonntag"));
     EXPECT_EQ(de.LongDayNames[6], QString("Samstag"));
-    const TFormatSettings us = settingsFor("en_US");
+    const TFormatSettings us = SettingsFor("en_US");
     EXPECT_EQ(us.ShortMonthNames[11], QString("Dec"));
     EXPECT_EQ(us.ShortDayNames[1], QString("Mon"));
     EXPECT_EQ(us.TimePMString, QString("PM"));

@@ -8,14 +8,14 @@ using namespace vcl;
 
 namespace {
 
-TFormatSettings settingsFor(const char* name) {
+TFormatSettings SettingsFor(const char* name) {
     return TFormatSettings::FromLocale(QLocale(name));
 }
 
 } // namespace
 
 TEST(FormatFloat, Pictures) {
-    const TFormatSettings us = settingsFor("en_US");
+    const TFormatSettings us = SettingsFor("en_US");
     struct Case {
         const char* picture;
         long double value;
@@ -63,8 +63,8 @@ TEST(FormatFloat, Pictures) {
 }
 
 TEST(FormatFloat, LocaleSeparators) {
-    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, settingsFor("de_DE")), "1.234,50");
-    EXPECT_EQ(FormatFloat("#,#", 5368709120.0L, settingsFor("fr_FR")),
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, SettingsFor("de_DE")), "1.234,50");
+    EXPECT_EQ(FormatFloat("#,#", 5368709120.0L, SettingsFor("fr_FR")),
               QString::fromUtf8("5\u202F368\u202F709\u202F120"));
-    EXPECT_EQ(FormatFloat("#,###\" KB\"", 25165824, settingsFor("de_DE")), "25.165.824 KB");
+    EXPECT_EQ(FormatFloat("#,###\" KB\"", 25165824, SettingsFor("de_DE")), "25.165.824 KB");
 }

@@ -56,7 +56,7 @@ protected:
     std::optional<std::string> saved_;
 };
 
-TRegistry makeRegistry() {
+TRegistry MakeRegistry() {
     return TRegistry("Tarnwell/Dormavik");
 }
 
@@ -83,7 +83,7 @@ TEST_F(RegistryTest, FileLivesInTheConfigFolder) {
 
 TEST_F(RegistryTest, RoundTripKeepsTypesInReadableText) {
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         reg.WriteBool("WindowMaximised", false);
         reg.WriteInteger("Top", 25);
@@ -92,7 +92,7 @@ TEST_F(RegistryTest, RoundTripKeepsTypesInReadableText) {
         reg.WriteString("Note", "a \"quoted\" \\ path");
         reg.CloseKey();
     }
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, false));
     EXPECT_FALSE(reg.ReadBool("WindowMaximised"));
     EXPECT_EQ(reg.ReadInteger("Top"), 25);
@@ -118,7 +118,7 @@ TEST_F(RegistryTest, RoundTripKeepsTypesInReadableText) {
 }
 
 TEST_F(RegistryTest, FirstOpenMakesAnEmptyKey) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_FALSE(reg.KeyExists(kKey));
     EXPECT_FALSE(reg.OpenKey(kKey, false));
     EXPECT_FALSE(reg.HasCurrentKey());
@@ -141,7 +141,7 @@ TEST_F(RegistryTest, ReadsOfTheWrongKindRaise) {
           "\"Binary\"=hex:19,00,00,00\n"
           "\"Exact\"=hex(4):19,00,00,00\n"
           "\"Upper\"=dword:FFFFFFFE\n");
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, false));
     for (const char* name : {"Missing", "Text", "Wide", "Short", "Qword", "Binary"}) {
         SCOPED_TRACE(name);
@@ -156,7 +156,7 @@ TEST_F(RegistryTest, ReadsOfTheWrongKindRaise) {
 }
 
 TEST_F(RegistryTest, NoOpenKeyRaisesOnReadAndWrite) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
     EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
     EXPECT_THROW(reg.WriteBool("WindowMaximised", true), ERegistryException);
@@ -166,7 +166,7 @@ TEST_F(RegistryTest, NoOpenKeyRaisesOnReadAndWrite) {
 }
 
 TEST_F(RegistryTest, LeadingBackslashMeansFromTheRoot) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey("Software", true)); // nothing open: from the root
     EXPECT_EQ(reg.CurrentPath(), "Software");
     ASSERT_TRUE(reg.OpenKey("Tarnwell", true)); // relative to the open key
@@ -189,7 +189,7 @@ TEST_F(RegistryTest, LeadingBackslashMeansFromTheRoot) {
 }
 
 TEST_F(RegistryTest, NamesAreCaseInsensitive) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteInteger("Top", 10);
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\tarnwell\\DORMAVIK", false));
@@ -202,7 +202,7 @@ TEST_F(RegistryTest, NamesAreCaseInsensitive) {
 }
 
 TEST_F(RegistryTest, AnotherRootClosesTheKey) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -216,7 +216,7 @@ TEST_F(RegistryTest, AnotherRootClosesTheKey) {
 }
 
 TEST_F(RegistryTest, DeleteKeyTakesItsSubtree) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", true));
     reg.WriteInteger("X", 1);
     ASSERT_TRUE(reg.OpenKey("\\A2", true));
@@ -239,7 +239,7 @@ TEST_F(RegistryTest, CorruptFileFailsReadsAndIsNeverOverwritten) {
                                "[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
                                "\"Top\"=dword:00000064\n";
     plant(corrupt);
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_FALSE(reg.OpenKey(kKey, true));
     EXPECT_FALSE(reg.KeyExists(kKey));
     EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
@@ -256,7 +256,7 @@ TEST_F(RegistryTest, CorruptFileFailsReadsAndIsNeverOverwritten) {
 
 TEST_F(RegistryTest, UnreadableFileFailsReads) {
     QDir().mkpath(filePath()); // a folder where the file should be
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_FALSE(reg.OpenKey(kKey, true));
     EXPECT_THROW(reg.ReadInteger("Top"), ERegistryException);
     EXPECT_TRUE(QFileInfo(filePath()).isDir());
@@ -272,7 +272,7 @@ TEST_F(RegistryTest, ForeignValuesSurviveARewrite) {
           "\"Lines\"=hex(1):61,00,0a,00,62,00,00,00\r\n"
           "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n"
           "\"Kept\"=\"yes\"\r\n");
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteInteger("Top", 1);
     ASSERT_TRUE(reg.OpenKey("\\Software\\Other", false));
@@ -335,7 +335,7 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
     constexpr int kWriters = 4;
     constexpr int kValues = 30;
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey("\\Software\\Existing", true));
         reg.WriteInteger("Keep", 42);
     }
@@ -346,7 +346,7 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
         if (pid == 0) {
             int failures = 0;
             try {
-                TRegistry reg = makeRegistry();
+                TRegistry reg = MakeRegistry();
                 for (int i = 0; i < kValues; ++i) {
                     if (!reg.OpenKey(QString("\\Software\\Writer%1").arg(w), true)) {
                         ++failures;
@@ -371,7 +371,7 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
-        const TRegistryFile file(makeRegistry().FileName());
+        const TRegistryFile file(MakeRegistry().FileName());
         for (int i = 0; i < 300; ++i) {
             if (file.Load().State != TRegistryFile::TState::Ok) {
                 ::_exit(1);
@@ -385,7 +385,7 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
     }
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     for (int w = 0; w < kWriters; ++w) {
         ASSERT_TRUE(reg.OpenKey(QString("\\Software\\Writer%1").arg(w), false));
         for (int i = 0; i < kValues; ++i) {
@@ -401,7 +401,7 @@ TEST_F(RegistryTest, ConcurrentInstancesNeverCorruptTheFile) {
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -414,19 +414,19 @@ const QByteArray kDamaged = "Windows Registry Editor Version 5.00\n"
 
 TEST_F(RegistryTest, ADamagedFileIsSetAsideWithTheDateAndAFreshOneStarts) {
     plant(kDamaged);
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     const QString aside = QString::fromStdString(reg.SetAsideDamagedFile());
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(filePath()) +
                                    "\\.damaged-\\d{8}-\\d{6}$")
                     .match(aside)
                     .hasMatch())
         << aside.toStdString();
-    EXPECT_EQ(readAll(aside), kDamaged);
+    EXPECT_EQ(ReadAll(aside), kDamaged);
     EXPECT_FALSE(QFile::exists(filePath()));
     // The next write starts a fresh file.
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteInteger("Top", 7);
-    EXPECT_EQ(makeRegistry().SetAsideDamagedFile(), "") << "a sound file stays";
+    EXPECT_EQ(MakeRegistry().SetAsideDamagedFile(), "") << "a sound file stays";
     EXPECT_TRUE(fileText().contains("\"Top\"=dword:00000007"));
 
     // Damaged again within the same second: the earlier copy is never overwritten.
@@ -434,12 +434,12 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideWithTheDateAndAFreshOneStarts) {
     const QString again = QString::fromStdString(reg.SetAsideDamagedFile());
     EXPECT_FALSE(again.isEmpty());
     EXPECT_NE(again, aside);
-    EXPECT_EQ(readAll(aside), kDamaged);
-    EXPECT_EQ(readAll(again), kDamaged + "second");
+    EXPECT_EQ(ReadAll(aside), kDamaged);
+    EXPECT_EQ(ReadAll(again), kDamaged + "second");
 }
 
 TEST_F(RegistryTest, WhatIsNotDamagedIsNotSetAside) {
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_EQ(reg.SetAsideDamagedFile(), "") << "no file";
     QDir().mkpath(filePath());
     EXPECT_EQ(reg.SetAsideDamagedFile(), "") << "a folder in its place";
@@ -455,7 +455,7 @@ TEST_F(RegistryTest, WhatIsNotDamagedIsNotSetAside) {
 
 TEST_F(RegistryTest, AFrozenFileIsReadButNeverReplaced) {
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         reg.WriteInteger("Top", 100);
     }
@@ -465,7 +465,7 @@ TEST_F(RegistryTest, AFrozenFileIsReadButNeverReplaced) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, false));
     EXPECT_EQ(reg.ReadInteger("Top"), 100);
     EXPECT_NO_THROW(reg.WriteInteger("Top", 100)) << "the same value changes nothing";
@@ -480,7 +480,7 @@ TEST_F(RegistryTest, AFrozenFileIsReadButNeverReplaced) {
 TEST_F(RegistryTest, ANamedPipeInThePlaceOfTheFileDoesNotBlock) {
     QDir().mkpath(dir_.path() + "/Tarnwell/Dormavik");
     ASSERT_EQ(::mkfifo(filePath().toLocal8Bit().constData(), 0600), 0);
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     // Each of these would wait for a writer for ever if the pipe were opened for reading.
     EXPECT_FALSE(reg.KeyExists(kKey));
     EXPECT_FALSE(reg.OpenKey(kKey, true));
@@ -494,7 +494,7 @@ TEST_F(RegistryTest, ANamedPipeInThePlaceOfTheFileDoesNotBlock) {
 TEST_F(RegistryTest, AFileFarLargerThanAnySettingsIsDamaged) {
     plant("Windows Registry Editor Version 5.00\n");
     ASSERT_EQ(::truncate(filePath().toLocal8Bit().constData(), TRegistryFile::kMaxFileSize + 1), 0);
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     EXPECT_FALSE(reg.OpenKey(kKey, true));
     const std::string aside = reg.SetAsideDamagedFile();
     ASSERT_FALSE(aside.empty());
@@ -514,12 +514,12 @@ TEST_F(RegistryTest, AHardLinkAtTheTemporaryNameIsNeverWrittenThrough) {
         ::link(victim.toLocal8Bit().constData(), (filePath() + ".tmp").toLocal8Bit().constData()),
         0);
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         reg.WriteInteger("Top", 1);
     }
-    EXPECT_EQ(readAll(victim), "precious");
-    EXPECT_EQ(readAll(filePath() + ".tmp"), "precious");
+    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_EQ(ReadAll(filePath() + ".tmp"), "precious");
     EXPECT_TRUE(fileText().contains("\"Top\"=dword:00000001"));
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir_.path() + "/Tarnwell/Dormavik").entryList(QDir::Files).size(), 3)
@@ -576,11 +576,11 @@ TEST_F(RegistryTest, ALargeValidFileIsReadAndRewritten) {
     }
     plant(text);
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         reg.WriteInteger("Top", 3);
     }
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey("\\Software\\Other\\Key1000", false));
     EXPECT_EQ(reg.ReadString("Name99"), "some text of a value");
     EXPECT_TRUE(fileText().contains("[HKEY_CURRENT_USER\\Software\\Tarnwell\\Dormavik]\n"
@@ -636,7 +636,7 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
         ASSERT_TRUE(QDir().mkpath(root + "/Tarnwell/Dormavik"));
         if (c.targetExists) {
             {
-                TRegistry reg = makeRegistry();
+                TRegistry reg = MakeRegistry();
                 ASSERT_TRUE(reg.OpenKey(kKey, true));
                 reg.WriteInteger("Top", 1);
             }
@@ -650,7 +650,7 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
         }
         const ino_t before = InodeOf(target);
 
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         if (c.targetExists) {
             EXPECT_EQ(reg.ReadInteger("Top"), 1);
@@ -661,7 +661,7 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
         if (c.hop != nullptr) {
             EXPECT_TRUE(IsLinkTo(root + "/hop", c.hop));
         }
-        EXPECT_TRUE(readAll(target).contains("\"Top\"=dword:00000002"));
+        EXPECT_TRUE(ReadAll(target).contains("\"Top\"=dword:00000002"));
         EXPECT_NE(InodeOf(target), before) << "replaced whole, not written in place";
         if (c.targetExists) {
             struct stat st {};
@@ -672,7 +672,7 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
                   QStringList{"settings.reg"});
         EXPECT_EQ(QDir(root + "/Tarnwell/Dormavik").entryList(QDir::Files | QDir::System),
                   (QStringList{"registry.reg", "registry.reg.lock"}));
-        EXPECT_EQ(makeRegistry().SetAsideDamagedFile(), "");
+        EXPECT_EQ(MakeRegistry().SetAsideDamagedFile(), "");
     }
 
     // A damaged file behind the link is set aside beside itself; the link stays and the
@@ -682,17 +682,17 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(kDamaged);
     }
-    const QString aside = QString::fromStdString(makeRegistry().SetAsideDamagedFile());
+    const QString aside = QString::fromStdString(MakeRegistry().SetAsideDamagedFile());
     const QFileInfo asideInfo(aside);
     EXPECT_EQ(QFileInfo(asideInfo.absolutePath()).canonicalFilePath(),
               QFileInfo(root + "/elsewhere").canonicalFilePath());
     EXPECT_TRUE(asideInfo.fileName().startsWith("settings.reg.damaged-")) << aside.toStdString();
-    EXPECT_EQ(readAll(aside), kDamaged);
+    EXPECT_EQ(ReadAll(aside), kDamaged);
     EXPECT_TRUE(IsLinkTo(filePath(), "../../elsewhere/settings.reg"));
-    TRegistry reg = makeRegistry();
+    TRegistry reg = MakeRegistry();
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteInteger("Top", 3);
-    EXPECT_TRUE(readAll(target).contains("\"Top\"=dword:00000003"));
+    EXPECT_TRUE(ReadAll(target).contains("\"Top\"=dword:00000003"));
     EXPECT_TRUE(IsLinkTo(filePath(), "../../elsewhere/settings.reg"));
 }
 
@@ -702,7 +702,7 @@ TEST_F(RegistryTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
 TEST_F(RegistryTest, ALinkToAPlaceTheUserMayNotWriteIsReadOnly) {
     const QString root = dir_.path();
     {
-        TRegistry reg = makeRegistry();
+        TRegistry reg = MakeRegistry();
         ASSERT_TRUE(reg.OpenKey(kKey, true));
         reg.WriteInteger("Top", 100);
     }
@@ -711,7 +711,7 @@ TEST_F(RegistryTest, ALinkToAPlaceTheUserMayNotWriteIsReadOnly) {
     ASSERT_TRUE(QFile::rename(filePath(), target));
     ASSERT_EQ(::symlink(Bytes(target).c_str(), Bytes(filePath()).c_str()), 0);
     ASSERT_EQ(::chmod(Bytes(target).c_str(), 0644), 0);
-    const QByteArray text = readAll(target);
+    const QByteArray text = ReadAll(target);
     const ino_t before = InodeOf(target);
     const uid_t nobody = 65534;
     if (::geteuid() == 0) {
@@ -733,7 +733,7 @@ TEST_F(RegistryTest, ALinkToAPlaceTheUserMayNotWriteIsReadOnly) {
         }
         int failed = 0;
         try {
-            TRegistry reg = makeRegistry();
+            TRegistry reg = MakeRegistry();
             if (!reg.OpenKey(kKey, false)) {
                 ::_exit(1);
             }
@@ -761,7 +761,7 @@ TEST_F(RegistryTest, ALinkToAPlaceTheUserMayNotWriteIsReadOnly) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 open, 2 read, 4 same value, 8 change, "
                                          "16 new key, 32 set aside, 64 no other user, 128 an error";
-    EXPECT_EQ(readAll(target), text);
+    EXPECT_EQ(ReadAll(target), text);
     EXPECT_EQ(InodeOf(target), before);
     EXPECT_TRUE(IsLinkTo(filePath(), Bytes(target)));
 }

@@ -67,6 +67,13 @@ private:
 
 // The mount point of a test volume handed over by scripts/with-volumes, or empty.
 std::string BtrfsDir();
+// In a test: `dir` is the btrfs test volume, or the test is skipped, saying why.
+#define REQUIRE_BTRFS(dir)                                                                         \
+    const std::string dir = test::BtrfsDir();                                                      \
+    if (dir.empty()) {                                                                             \
+        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset; run under "               \
+                        "scripts/with-volumes as root)";                                           \
+    }
 std::string Ext4Dir();
 // The volumes at hand that store access times far from now (years beyond 9999): the
 // given tmpfs when it is mounted, and the btrfs test volume.

@@ -129,13 +129,6 @@ protected:
     TCompressionOutcome outcome_;
 };
 
-#define REQUIRE_BTRFS(dir)                                                                         \
-    const std::string dir = test::BtrfsDir();                                                      \
-    if (dir.empty()) {                                                                             \
-        GTEST_SKIP() << "no btrfs test volume (DORMAVIK_BTRFS_DIR unset; run under "               \
-                        "scripts/with-volumes as root)";                                           \
-    }
-
 TEST_F(CompressionPass, CompressesEveryRowInNameOrderAcrossFolders) {
     REQUIRE_BTRFS(volume);
     Build(volume, {"first/b.txt", "second/a.txt", "second/caf\xe9-latin1.txt"});

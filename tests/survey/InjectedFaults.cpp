@@ -15,8 +15,8 @@ std::atomic<int> gThreadsStarted{0};
 std::atomic<std::size_t> gFailFrom{std::numeric_limits<std::size_t>::max()};
 std::atomic<int> gAllocationsRefused{0};
 
-using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-using TNew = void* (*)(std::size_t);
+using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using NewFunction = void* (*)(std::size_t);
 
 // The next definitions after this program's: the C library's, or a sanitizer's in front.
 template <class F> F Next(const char* name) {
@@ -31,7 +31,7 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
         ++gThreadsRefused;
         return EAGAIN;
     }
-    static const TCreate next = Next<TCreate>("pthread_create");
+    static const CreateFunction next = Next<CreateFunction>("pthread_create");
     const int result = next(thread, attr, start, arg);
     if (result == 0) {
         ++gThreadsStarted;
@@ -44,7 +44,7 @@ void* operator new(std::size_t size) {
         ++gAllocationsRefused;
         throw std::bad_alloc();
     }
-    static const TNew next = Next<TNew>("_Znwm");
+    static const NewFunction next = Next<NewFunction>("_Znwm");
     return next(size);
 }
 

@@ -1,13 +1,14 @@
 // The scan harness is the headless program: it must load neither Qt Widgets nor X11, so it
 // starts where there is no window system at all.
+#include "tests/survey/ScanHarness.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 
-#ifdef DORMAVIK_SCAN_EXE
-
 TEST(ScanHarness, LoadsNoWidgetsAndNoX11) {
+    REQUIRE_SCAN_HARNESS();
     std::FILE* pipe = ::popen("ldd '" DORMAVIK_SCAN_EXE "'", "r");
     ASSERT_NE(pipe, nullptr);
     std::string libraries;
@@ -24,5 +25,3 @@ TEST(ScanHarness, LoadsNoWidgetsAndNoX11) {
         EXPECT_EQ(libraries.find(forbidden), std::string::npos) << forbidden << "\n" << libraries;
     }
 }
-
-#endif

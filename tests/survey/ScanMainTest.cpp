@@ -4,28 +4,27 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
+#include "tests/survey/ScanHarness.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#ifdef DORMAVIK_SCAN_EXE
-
 namespace {
 
-struct TRun {
+struct ScanRun {
     int Status = -1;
     std::string Out;
     std::string Err;
 };
 
 // Standard error goes to a file outside the scanned tree.
-TRun RunScan(const std::string& arguments) {
+ScanRun RunScan(const std::string& arguments) {
     static const test::TTempTree errors;
     const std::string errFile = errors.Path("stderr");
     const std::string command = "LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 '" DORMAVIK_SCAN_EXE "' " +
                                 arguments + " 2>'" + errFile + "'";
-    TRun run;
+    ScanRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return run;
@@ -56,6 +55,7 @@ std::string DateText(long long year, int month, int day) {
 }
 
 TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
+    REQUIRE_SCAN_HARNESS();
     test::TTempTree tree;
     tree.File("b\tc", "1234567");
     tree.File("sub/a\\b\nc");
@@ -65,7 +65,7 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
     for (const char* f : {"b\tc", "sub/a\\b\nc", "sub/Z-\xff", "sub/big"}) {
         tree.SetAccessTime(f, test::UtcSeconds(2020, 2, 29, 12));
     }
-    const TRun run = RunScan("'" + tree.Root() + "'");
+    const ScanRun run = RunScan("'" + tree.Root() + "'");
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string date = DateText(2020, 2, 29);
     const std::string root = tree.Root() + "/";
@@ -73,7 +73,7 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
                            "\t" + date + "\t7\t\n" + "big\t" + root + "sub/\t" + date +
                            "\t1,234,567\t\n" + "Z-\xff\t" + root + "sub/\t" + date + "\t\t\n");
     // The walk alone: the same files counted, no list.
-    const TRun walk = RunScan("--walk-only --threads 1 '" + tree.Root() + "'");
+    const ScanRun walk = RunScan("--walk-only --threads 1 '" + tree.Root() + "'");
     EXPECT_EQ(walk.Status, 0) << walk.Err;
     EXPECT_EQ(walk.Out, tree.Root() + ": 4 files, 1.2 MB; 0 compressed, 0 bytes\n" +
                             "total: 4 files, 1.2 MB; 0 compressed, 0 bytes\n");
@@ -81,6 +81,7 @@ TEST(ScanHarness, PrintsTheListInOrderWithEscapes) {
 }
 
 TEST(ScanHarness, DayTextAndCompressionFailure) {
+    REQUIRE_SCAN_HARNESS();
     const std::string volume = test::Ext4Dir();
     if (volume.empty()) {
         GTEST_SKIP() << "no ext4 test volume (DORMAVIK_EXT4_DIR unset)";
@@ -92,11 +93,11 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
     tree.SetAccessTime("only", now - 10 * 86400);
     const std::string root = "'" + tree.Root() + "'";
     EXPECT_NE(RunScan("--days 2 " + root).Out, "");
-    const TRun loose = RunScan("--days 1,5 " + root);
+    const ScanRun loose = RunScan("--days 1,5 " + root);
     EXPECT_EQ(loose.Status, 2);
     EXPECT_EQ(loose.Out, "");
 
-    const TRun pass = RunScan("--days 0 --compress " + root);
+    const ScanRun pass = RunScan("--days 0 --compress " + root);
     EXPECT_EQ(pass.Status, 1);
     // The warning and its reason on standard error; the report of what was done on standard
     // output.
@@ -107,6 +108,7 @@ TEST(ScanHarness, DayTextAndCompressionFailure) {
 }
 
 TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
+    REQUIRE_SCAN_HARNESS();
     for (const std::string arguments : {"", "--days", "--frobnicate /", "--threads 0 /"}) {
         EXPECT_EQ(RunScan(arguments).Status, 2) << arguments;
     }
@@ -116,5 +118,3 @@ TEST(ScanHarness, RefusesWhatItDoesNotKnow) {
 }
 
 } // namespace
-
-#endif

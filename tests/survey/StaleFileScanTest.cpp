@@ -24,7 +24,7 @@ using os::faSysFile;
 using os::faVolumeID;
 using vcl::DayNumberFromCivil;
 
-struct TListed {
+struct ListedFile {
     std::string Path;
     std::string Name;
     vcl::TDayNumber Day;
@@ -34,12 +34,12 @@ struct TListed {
 };
 
 // Scans with a fixed "today" and keeps the facts in walk order.
-struct TScanFixture {
+struct ScanFixture {
     os::IFileSystem& FileSystem;
     test::TFakeClock Clock{os::TLocalDateTime{2024, 5, 20, 12, 0, 0, 0}};
-    std::vector<TListed> Listed;
+    std::vector<ListedFile> Listed;
 
-    explicit TScanFixture(os::IFileSystem& fs) : FileSystem(fs) {}
+    explicit ScanFixture(os::IFileSystem& fs) : FileSystem(fs) {}
 
     TStaleFileScan Scan(long double days) {
         return TStaleFileScan(FileSystem, Clock, days, [this](const TFileFacts& f) {
@@ -49,7 +49,7 @@ struct TScanFixture {
     }
     std::vector<std::string> FullPaths() const {
         std::vector<std::string> paths;
-        for (const TListed& l : Listed) {
+        for (const ListedFile& l : Listed) {
             paths.push_back(l.Full());
         }
         return paths;
@@ -82,7 +82,7 @@ TEST(StaleFileScan, FilesOfAFolderBeforeItsSubfoldersInEnumerationOrder) {
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(threads);
         fs.OpenedFolders.clear();
-        TScanFixture fixture(fs);
+        ScanFixture fixture(fs);
         TStaleFileScan scan = fixture.Scan(120);
         TWorkPool pool(threads);
         scan.SetPool(&pool);
@@ -129,7 +129,7 @@ TEST(StaleFileScan, AttributesDecideWhatIsEnteredAndWhatIsTested) {
         fs.AddFile(std::string("r/") + c.Name, OldFile());
     }
     fs.AddFolder("r/", entries);
-    TScanFixture fixture(fs);
+    ScanFixture fixture(fs);
     fixture.Scan(120).SearchFolder("r/");
 
     const std::vector<std::string> listed = fixture.FullPaths();
@@ -158,7 +158,7 @@ TEST(StaleFileScan, WhatCannotBeReadAddsNothingAndTheWalkGoesOn) {
     fs.AddFile("r/unreadable-dir/never", OldFile());
     fs.AddFolder("r/good-dir/", {{"kept", 0}});
     fs.AddFile("r/good-dir/kept", OldFile());
-    TScanFixture fixture(fs);
+    ScanFixture fixture(fs);
     TStaleFileScan scan = fixture.Scan(120);
 
     scan.SearchFolder("r");
@@ -185,8 +185,8 @@ TEST(StaleFileScan, SameFolderTextWithOrWithoutTrailingSlashOnARealTree) {
         tree.SetAccessTime(f, old);
     }
     os::TLocalFileSystem fs;
-    TScanFixture plain(fs);
-    TScanFixture slashed(fs);
+    ScanFixture plain(fs);
+    ScanFixture slashed(fs);
     plain.Scan(120).SearchFolder(tree.Root());
     slashed.Scan(120).SearchFolder(tree.Root() + "/");
 
@@ -196,14 +196,14 @@ TEST(StaleFileScan, SameFolderTextWithOrWithoutTrailingSlashOnARealTree) {
     EXPECT_EQ(paths, (std::vector<std::string>{
                          tree.Path("other/same"), tree.Path("sub/.hidden-file"),
                          tree.Path("sub/inner.txt"), tree.Path("sub/same"), tree.Path("top.txt")}));
-    for (const TListed& l : plain.Listed) {
+    for (const ListedFile& l : plain.Listed) {
         EXPECT_EQ(l.Path.back(), '/');
         EXPECT_EQ(l.Path.find("//"), std::string::npos) << l.Path;
         EXPECT_EQ(l.Name.find('/'), std::string::npos);
         EXPECT_EQ(l.Day, DayNumberFromCivil(2001, 1, 1));
     }
     const auto top = std::find_if(plain.Listed.begin(), plain.Listed.end(),
-                                  [](const TListed& l) { return l.Name == "top.txt"; });
+                                  [](const ListedFile& l) { return l.Name == "top.txt"; });
     ASSERT_NE(top, plain.Listed.end());
     EXPECT_EQ(top->Size, 3u);
     EXPECT_EQ(top->Path, tree.Root() + "/");
@@ -219,27 +219,27 @@ TEST(StaleFileScan, LinksToFoldersAreEnteredOnceAndNeverInCircles) {
     tree.Link("dangling", tree.Path("gone"));
     tree.Link("file-link", tree.Path("real/file"));
     os::TLocalFileSystem fs;
-    TScanFixture fixture(fs);
+    ScanFixture fixture(fs);
     fixture.Scan(120).SearchFolder(tree.Root());
 
     // The real folder is reached three ways but walked once; the link back to the top ends
     // there. The link to the file is a file of its own; the dangling link has no information.
     std::vector<std::string> names;
-    for (const TListed& l : fixture.Listed) {
+    for (const ListedFile& l : fixture.Listed) {
         names.push_back(l.Name);
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"file", "file-link"}));
 }
 
-struct TAgeCase {
+struct AgeCase {
     long double Days;
     int AccessedDaysFromToday;
     bool Listed;
 };
 
 TEST(StaleFileScan, AgeTestInRealArithmetic) {
-    const TAgeCase cases[] = {
+    const AgeCase cases[] = {
         {120, -120, false},   {120, -121, true},   {120, -400, true}, {0, 0, false},
         {0, -1, true},        {0.5L, 0, false},    {0.5L, -1, true},  {120.9L, -120, false},
         {120.9L, -121, true}, {-1, 0, true},       {-1, 1, false},    {-3, 2, true},
@@ -248,14 +248,14 @@ TEST(StaleFileScan, AgeTestInRealArithmetic) {
     test::TTempTree tree;
     tree.File("f");
     const vcl::TDayNumber today = DayNumberFromCivil(2024, 5, 20);
-    for (const TAgeCase& c : cases) {
+    for (const AgeCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "N=" << static_cast<double>(c.Days) << " accessed "
                                           << c.AccessedDaysFromToday);
         // Noon UTC: the UTC day is the intended one, whatever the time zone.
         const vcl::TDayNumber day = today + c.AccessedDaysFromToday;
         tree.SetAccessTime("f", (day - 25569) * 86400 + 12 * 3600);
         os::TLocalFileSystem fs;
-        TScanFixture fixture(fs);
+        ScanFixture fixture(fs);
         fixture.Scan(c.Days).ExamineFile(tree.Path("f"));
         ASSERT_EQ(fixture.Listed.size(), c.Listed ? 1u : 0u);
         if (c.Listed) {
@@ -292,7 +292,7 @@ TEST(StaleFileScan, TodayIsReadForEveryFileSoAScanCrossesMidnight) {
     // Exactly 120 days before 20 May 2024: not listed that day, listed the next.
     tree.SetAccessTime("f", test::UtcSeconds(2024, 1, 21, 12));
     os::TLocalFileSystem fs;
-    TScanFixture fixture(fs);
+    ScanFixture fixture(fs);
     fixture.Clock.Set({2024, 5, 20, 23, 59, 59, 999});
     fixture.Clock.MoveAfter(1, {2024, 5, 21, 0, 0, 0, 0});
     TStaleFileScan scan = fixture.Scan(120);
@@ -324,17 +324,17 @@ TEST(StaleFileScan, YearsBeyond9999AreTestedLikeAnyOther) {
         tree.SetAccessTime("d-old", test::UtcSeconds(2001, 1, 1));
         os::TLocalFileSystem fs;
 
-        TScanFixture usual(fs);
+        ScanFixture usual(fs);
         usual.Scan(120).SearchFolder(tree.Root());
         std::vector<std::string> names;
-        for (const TListed& l : usual.Listed) {
+        for (const ListedFile& l : usual.Listed) {
             names.push_back(l.Name);
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"b-old", "d-old"}));
 
         // A day count far enough below zero lists the future files too, with their dates.
-        TScanFixture everything(fs);
+        ScanFixture everything(fs);
         TFileList list(QLocale(QLocale::English, QLocale::UnitedKingdom));
         TStaleFileScan scan(fs, everything.Clock, -5e6L,
                             [&list](const TFileFacts& f) { list.Append(f); });

@@ -18,27 +18,27 @@ namespace {
 using os::faDirectory;
 using os::faSymLink;
 
-struct TWalked {
+struct Walked {
     std::vector<std::string> Files; // full paths, in walk order
     std::vector<std::pair<std::string, int>> Unreadable;
 };
 
 // Checks of file access on the calling thread as user "nobody", for root as well: a
 // file-system user id other than 0 drops the rights that pass over modes.
-class TOtherUserHere {
+class OtherUserHere {
 public:
-    TOtherUserHere() : old_(static_cast<uid_t>(::setfsuid(kNobody))) {}
-    ~TOtherUserHere() { ::setfsuid(old_); }
-    TOtherUserHere(const TOtherUserHere&) = delete;
-    TOtherUserHere& operator=(const TOtherUserHere&) = delete;
+    OtherUserHere() : old_(static_cast<uid_t>(::setfsuid(kNobody))) {}
+    ~OtherUserHere() { ::setfsuid(old_); }
+    OtherUserHere(const OtherUserHere&) = delete;
+    OtherUserHere& operator=(const OtherUserHere&) = delete;
 
 private:
     static constexpr uid_t kNobody = 65534;
     uid_t old_;
 };
 
-TWalked Walk(os::IFileSystem& fs, const std::string& folder, TWalkLimits limits, unsigned threads) {
-    TWalked walked;
+Walked Walk(os::IFileSystem& fs, const std::string& folder, TWalkLimits limits, unsigned threads) {
+    Walked walked;
     test::TFakeClock clock{os::TLocalDateTime{2024, 5, 20, 12, 0, 0, 0}};
     limits.Unreadable = [&walked](const std::string& path, int error) {
         walked.Unreadable.emplace_back(path, error);
@@ -92,12 +92,12 @@ TEST(WalkLimits, EachLimitLeavesOutItsOwnAndNothingElse) {
         }
         return left;
     };
-    struct TCase {
+    struct Case {
         const char* What;
         TWalkLimits Limits;
         std::vector<std::string> Files;
     };
-    std::vector<TCase> cases;
+    std::vector<Case> cases;
     cases.push_back({"none", {}, all});
     {
         TWalkLimits limits;
@@ -123,12 +123,12 @@ TEST(WalkLimits, EachLimitLeavesOutItsOwnAndNothingElse) {
         };
         cases.push_back({"excluded", limits, without({"r/sub/big.log", "r/sub/deeper/leaf"})});
     }
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         for (const unsigned threads : {1u, 6u}) {
             SCOPED_TRACE(std::string(c.What) + ", threads " + std::to_string(threads));
             test::TFakeFileSystem fs;
             MakeTree(fs);
-            const TWalked walked = Walk(fs, "r", c.Limits, threads);
+            const Walked walked = Walk(fs, "r", c.Limits, threads);
             EXPECT_EQ(walked.Files, c.Files);
             EXPECT_TRUE(walked.Unreadable.empty());
         }
@@ -158,7 +158,7 @@ TEST(WalkLimits, EveryUnreadableFolderIsToldInWalkOrderAndTheOthersAreWalked) {
         for (const char* file : {"r/a/kept-a", "r/a/locked/never", "r/b/kept-b"}) {
             fs.AddFile(file, OldFile());
         }
-        const TWalked walked = Walk(fs, "r", {}, threads);
+        const Walked walked = Walk(fs, "r", {}, threads);
         EXPECT_EQ(walked.Files, (std::vector<std::string>{"r/a/kept-a", "r/b/kept-b"}));
         ASSERT_EQ(walked.Unreadable.size(), 2u);
         EXPECT_EQ(walked.Unreadable[0].first, "r/a/locked");
@@ -178,7 +178,7 @@ TEST(WalkLimits, LinksOnARealTreeAreToldApartFromFolders) {
         TWalkLimits limits;
         limits.NoFollow = noFollow;
         limits.Excluded = [](std::string_view below, bool) { return below == "real"; };
-        const TWalked walked = Walk(fs, tree.Root(), limits, 1);
+        const Walked walked = Walk(fs, tree.Root(), limits, 1);
         EXPECT_EQ(walked.Files, noFollow ? std::vector<std::string>{}
                                          : std::vector<std::string>{tree.Path("alias/file")});
     }
@@ -204,10 +204,10 @@ TEST(WalkLimits, ARealFolderThatCannotBeOpenedIsToldWithTheSystemsReason) {
     tree.Chmod("", 0755);
     tree.Chmod("locked", 0);
     os::TLocalFileSystem fs;
-    TWalked walked;
+    Walked walked;
     {
         // Root reads any folder; on this thread only, the walk runs as another user.
-        const TOtherUserHere other;
+        const OtherUserHere other;
         walked = Walk(fs, tree.Root(), {}, 1);
     }
     tree.Chmod("locked", 0755);

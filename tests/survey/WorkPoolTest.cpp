@@ -13,7 +13,7 @@
 namespace {
 
 // Counts how many jobs run at once.
-struct TOverlap {
+struct Overlap {
     std::atomic<int> Now{0};
     std::atomic<int> Most{0};
     void Enter() {
@@ -32,7 +32,7 @@ TEST(WorkPool, RunsEveryJobOnceOnNoMoreThreadsThanAsked) {
         TWorkPool pool(threads);
         EXPECT_EQ(pool.Threads(), threads);
         std::vector<std::atomic<int>> runs(500);
-        TOverlap overlap;
+        Overlap overlap;
         pool.Run(runs.size(), [&](std::size_t i) {
             overlap.Enter();
             ++runs[i];

@@ -31,9 +31,9 @@ TMessageForm* OpenBox() {
 
 // Acts on the next modal message box as soon as it is up, so ShowModal() returns without a
 // person. A box that is still up after a few seconds is closed and the test fails.
-class TModalAnswerer {
+class ModalAnswerer {
 public:
-    explicit TModalAnswerer(std::function<void(TMessageForm&)> act) : act_(std::move(act)) {
+    explicit ModalAnswerer(std::function<void(TMessageForm&)> act) : act_(std::move(act)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             TMessageForm* box = OpenBox();
             // Keys go to the active window, as a person's do.
@@ -254,7 +254,7 @@ TEST_F(Dialogs, HookAnswersInsteadOfABox) {
 }
 
 TEST_F(Dialogs, RealBoxAnswersThePressedButton) {
-    TModalAnswerer answer([](TMessageForm& box) {
+    ModalAnswerer answer([](TMessageForm& box) {
         EXPECT_EQ(box.Caption(), "Warning");
         EXPECT_EQ(box.Message->Caption(), "Disk is full");
         EXPECT_EQ(box.DlgType(), TMsgDlgType::mtWarning);
@@ -290,7 +290,7 @@ TEST_F(Dialogs, RealBoxAnswersTheKeyboard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TModalAnswerer answer([&c](TMessageForm& box) {
+        ModalAnswerer answer([&c](TMessageForm& box) {
             for (Qt::Key key : c.keys) {
                 QWidget* focus = QApplication::focusWidget();
                 QTest::keyClick(focus != nullptr ? focus : box.Widget(), key);
@@ -302,14 +302,14 @@ TEST_F(Dialogs, RealBoxAnswersTheKeyboard) {
 }
 
 TEST_F(Dialogs, ClosingTheBoxAnswersCancel) {
-    TModalAnswerer answer([](TMessageForm& box) { box.Widget()->close(); });
+    ModalAnswerer answer([](TMessageForm& box) { box.Widget()->close(); });
     EXPECT_EQ(MessageDlg("Done", TMsgDlgType::mtInformation, mbOK), mrCancel);
     EXPECT_TRUE(answer.Done());
 }
 
 TEST_F(Dialogs, MinimisingTheProgramTakesTheBoxAlong) {
     bool checked = false;
-    TModalAnswerer answer([&](TMessageForm& box) {
+    ModalAnswerer answer([&](TMessageForm& box) {
         // The desktop here has a window manager: the box is iconified with the forms.
         Application->AppWindow().ShowWindow(SW_MINIMIZE);
         EXPECT_TRUE(box.HiddenByApplication());

@@ -22,12 +22,12 @@ namespace {
 using namespace vcl;
 using test::kEventBoundMs;
 
-struct TTitles {
+struct Titles {
     std::string NetWmName;
     std::string WmName;
 };
 
-TTitles TitlesOf(QWidget* w) {
+Titles TitlesOf(QWidget* w) {
     return {test::WindowProperty(w, "_NET_WM_NAME").toStdString(),
             test::WindowProperty(w, "WM_NAME").toStdString()};
 }
@@ -54,8 +54,8 @@ protected:
 
     // Runs open(), which shows a modal window and waits; reads that window's titles once it
     // is on the screen and they are the expected ones (or the time is up), then closes it.
-    TTitles TitlesOfModal(const std::function<void()>& open, const std::string& expected) {
-        TTitles read;
+    Titles TitlesOfModal(const std::function<void()>& open, const std::string& expected) {
+        Titles read;
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -83,24 +83,24 @@ protected:
 
 TEST_F(WindowTitlesTest, EveryTitleIsTheCaptionAlone) {
     EXPECT_EQ(Application->AppWindow().Text(), "Dormavik");
-    const TTitles main = TitlesOf(main_->Widget());
+    const Titles main = TitlesOf(main_->Widget());
     EXPECT_EQ(main.NetWmName, "Dormavik by Tarnwell");
     EXPECT_EQ(main.WmName, "Dormavik by Tarnwell");
 
-    struct TCase {
+    struct Case {
         const char* expected;
         std::function<void()> open;
     };
     TBrowseFolder browse(main_.get());
-    const TCase cases[] = {
+    const Case cases[] = {
         {"Warning", [] { MessageDlg("Could Not Be Compressed.", TMsgDlgType::mtWarning, mbOK); }},
         {"Information",
          [] { MessageDlg("Nothing to compress.", TMsgDlgType::mtInformation, mbOK); }},
         {"About Dormavik", [] { ShowAboutBox(); }},
         {"Browse for Folder", [&browse] { browse.Execute(); }},
     };
-    for (const TCase& c : cases) {
-        const TTitles t = TitlesOfModal(c.open, c.expected);
+    for (const Case& c : cases) {
+        const Titles t = TitlesOfModal(c.open, c.expected);
         EXPECT_EQ(t.NetWmName, c.expected);
         EXPECT_EQ(t.WmName, c.expected);
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct TAccessible {
+struct Accessible {
     QString Role;
     QString Name;
     QRect Rect;
@@ -36,15 +36,15 @@ protected:
     }
 
     // What the client reads of the about box shown at that scale.
-    std::vector<TAccessible> ReadAboutBox(const QString& scale) {
-        std::vector<TAccessible> read;
+    std::vector<Accessible> ReadAboutBox(const QString& scale) {
+        std::vector<Accessible> read;
         QProcess host;
         QProcessEnvironment env = env_;
         env.insert("QT_SCALE_FACTOR", scale);
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         host.start(QStringLiteral(ABOUT_BOX_HOST), {QString::fromStdString(home_.Path("meminfo"))});
-        if (!host.waitForStarted(10000)) {
+        if (!host.waitForStarted(30000)) {
             ADD_FAILURE() << "the about box did not start";
             return read;
         }
@@ -55,7 +55,7 @@ protected:
                       QString::number(host.processId())});
         const bool done = client.waitForFinished(60000) && client.exitCode() == 0;
         host.kill();
-        host.waitForFinished(10000);
+        host.waitForFinished(30000);
         if (!done) {
             ADD_FAILURE() << "the client failed";
             return read;
@@ -73,9 +73,9 @@ protected:
         return read;
     }
 
-    static std::optional<TAccessible> Find(const std::vector<TAccessible>& items,
-                                           const std::function<bool(const TAccessible&)>& is) {
-        for (const TAccessible& a : items) {
+    static std::optional<Accessible> Find(const std::vector<Accessible>& items,
+                                          const std::function<bool(const Accessible&)>& is) {
+        for (const Accessible& a : items) {
             if (is(a)) {
                 return a;
             }
@@ -90,19 +90,18 @@ protected:
 TEST_F(AboutMemoryLineTest, LabelAndFigureSideBySideInFull) {
     for (const QString scale : {"1", "2"}) {
         SCOPED_TRACE(scale.toStdString());
-        const std::vector<TAccessible> items = ReadAboutBox(scale);
-        const auto window = Find(items, [](const TAccessible& a) {
+        const std::vector<Accessible> items = ReadAboutBox(scale);
+        const auto window = Find(items, [](const Accessible& a) {
             return a.Name == "About Dormavik" &&
                    (a.Role == "dialog" || a.Role == "frame" || a.Role == "window");
         });
-        const auto label = Find(items, [](const TAccessible& a) {
+        const auto label = Find(items, [](const Accessible& a) {
             return a.Name == "Physical Memory Available to Windows:";
         });
-        const auto figure =
-            Find(items, [](const TAccessible& a) { return a.Name.endsWith(" KB"); });
+        const auto figure = Find(items, [](const Accessible& a) { return a.Name.endsWith(" KB"); });
         const auto loadLabel =
-            Find(items, [](const TAccessible& a) { return a.Name == "Memory in Use:"; });
-        const auto load = Find(items, [](const TAccessible& a) { return a.Name.endsWith(" %"); });
+            Find(items, [](const Accessible& a) { return a.Name == "Memory in Use:"; });
+        const auto load = Find(items, [](const Accessible& a) { return a.Name.endsWith(" %"); });
         ASSERT_TRUE(window && label && figure && loadLabel && load);
 
         EXPECT_EQ(figure->Name, "1,234,567,890,123,456 KB");

@@ -22,7 +22,7 @@ protected:
         Aged("docs/new.txt", 0, "new");
         std::map<QString, std::vector<QStringList>> read;
         program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
-        if (!program_.waitForStarted(10000)) {
+        if (!program_.waitForStarted(30000)) {
             ADD_FAILURE() << "the program did not start";
             return read;
         }

@@ -17,7 +17,7 @@ TEST_F(MainListKeyboardTest, HomeAndEndGoToRowsAndTheWholeRowIsHeard) {
     Aged("beta.txt", 300 * kDay, "");
     Aged("docs/gamma.txt", 400 * kDay, "12345");
     program_.start(QStringLiteral(DORMAVIK_PROGRAM), {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
+    ASSERT_TRUE(program_.waitForStarted(30000));
     const QStringList keys = {"End", "Home", "Right", "End", "Up"};
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -81,11 +81,11 @@ protected:
 };
 
 TEST_F(MenuKeyboardTest, OneReturnRunsTheHighlightedCommand) {
-    struct TCase {
+    struct Case {
         QStringList keys;
         std::vector<QString> runs;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{"alt+f", "Return"}, {"Search"}},
         {{"F10", "Return", "Return"}, {"Search"}},
         {{"F10", "Right", "Down", "Return"}, {"&About..."}},
@@ -94,7 +94,7 @@ TEST_F(MenuKeyboardTest, OneReturnRunsTheHighlightedCommand) {
         {{"F10", "Escape", "Return"}, {}},
         {{"alt", "alt", "Return"}, {}},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.join(' ').toStdString());
         clicked_.clear();
         Keys(c.keys);

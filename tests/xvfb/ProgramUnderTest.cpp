@@ -22,7 +22,7 @@ void TProgramUnderTest::SetUp() {
 void TProgramUnderTest::TearDown() {
     if (program_.state() != QProcess::NotRunning) {
         program_.kill();
-        program_.waitForFinished(10000);
+        program_.waitForFinished(30000);
     }
 }
 

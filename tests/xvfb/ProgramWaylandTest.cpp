@@ -24,16 +24,16 @@ constexpr char kPlacement[] = "Windows Registry Editor Version 5.00\n"
                               "\"Height\"=dword:0000017c\n"
                               "\"Width\"=dword:000001f4\n";
 
-struct TToolRun {
+struct ToolRun {
     int ExitCode = -1;
     QString Out;
 };
 
-TToolRun Tool(const QProcessEnvironment& env, const QString& program, const QStringList& args) {
+ToolRun Tool(const QProcessEnvironment& env, const QString& program, const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
-    TToolRun run;
+    ToolRun run;
     if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit) {
         run.ExitCode = p.exitCode();
         run.Out = QString::fromUtf8(p.readAllStandardOutput());
@@ -43,7 +43,7 @@ TToolRun Tool(const QProcessEnvironment& env, const QString& program, const QStr
 
 // Where the X server has the window and how large it is, from xwininfo.
 QRect XGeometry(const QProcessEnvironment& env, const QString& window) {
-    const TToolRun info = Tool(env, QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const ToolRun info = Tool(env, QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
     auto field = [&](const char* name) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("%1:\\s+(-?[0-9]+)").arg(QLatin1String(name)))
@@ -83,7 +83,7 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WithItsPlacementAndTheL
     ASSERT_TRUE(program.waitForStarted(10000));
 
     // Its window is a client of XWayland's X server.
-    const TToolRun search =
+    const ToolRun search =
         Tool(env, QStringLiteral("xdotool"),
              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
               QStringLiteral("--name"), QStringLiteral("^Dormavik by Tarnwell$")});
@@ -101,7 +101,7 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WithItsPlacementAndTheL
     QElapsedTimer waited;
     waited.start();
     while (!caps && waited.elapsed() < 30000) {
-        const TToolRun read =
+        const ToolRun read =
             Tool(env, QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(QT_TESTCASE_SOURCEDIR "/xvfb/atspi_extents_client.py"),
                   QString::number(program.processId())});

@@ -56,16 +56,16 @@ TEST_F(ControlsKeyboardTest, ReturnPressesTheFocusedButton) {
     TButton* second = Button("&Second", 120, &secondClicks);
     ShowActive();
 
-    struct TCase {
+    struct Case {
         bool firstIsDefault;
         const char* key;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {false, "Return"},
         {false, "KP_Enter"},
         {true, "Return"}, // the focused button takes Return, not the default one
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.firstIsDefault ? " with a default button" : ""));
         first->SetDefault(c.firstIsDefault);
         firstClicks = secondClicks = 0;

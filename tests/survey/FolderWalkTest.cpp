@@ -35,20 +35,20 @@ namespace {
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 
 // The facts of one row, as the sink got them.
-struct TRow {
+struct Row {
     std::string Path;
     std::string Name;
     vcl::TDayNumber Day;
     std::uint64_t Size;
-    bool operator==(const TRow&) const = default;
+    bool operator==(const Row&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const TRow& row) {
+std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << row.Path << row.Name;
 }
 
-struct TScanResult {
-    std::vector<TRow> Rows;
+struct ScanResult {
+    std::vector<Row> Rows;
     std::vector<QStringList> Texts; // the list's rows in its order, every column
     unsigned Threads = 0;
 };
@@ -56,13 +56,13 @@ struct TScanResult {
 // Scans `folder` with `threads` threads, a clock that turns to the next day after
 // `midnightAfter` readings, and a day count that lists about half of a tree whose files
 // were last read on alternating days.
-TScanResult Scan(os::IFileSystem& fs, const std::string& folder, unsigned threads,
-                 int midnightAfter = -1, TSurveyProgress* progress = nullptr) {
+ScanResult Scan(os::IFileSystem& fs, const std::string& folder, unsigned threads,
+                int midnightAfter = -1, TSurveyProgress* progress = nullptr) {
     test::TFakeClock clock({2024, 5, 20, 23, 59, 59, 0});
     if (midnightAfter >= 0) {
         clock.MoveAfter(midnightAfter, {2024, 5, 21, 0, 0, 0, 0});
     }
-    TScanResult result;
+    ScanResult result;
     TFileList list(kUs);
     TStaleFileScan scan(fs, clock, 120, [&](const TFileFacts& f) {
         result.Rows.push_back({std::string(f.Path), std::string(f.Name), f.LastAccessDay, f.Size});
@@ -145,11 +145,11 @@ TEST(ParallelWalk, RowsAndTheirOrderDoNotDependOnTheThreadCount) {
         test::TTempTree tree;
         t.Build(tree);
         os::TLocalFileSystem fs;
-        const TScanResult one = Scan(fs, tree.Root(), 1, t.MidnightAfter);
+        const ScanResult one = Scan(fs, tree.Root(), 1, t.MidnightAfter);
         ASSERT_EQ(one.Threads, 1u);
         ASSERT_GT(one.Rows.size(), 50u);
         for (int round = 0; round < 12; ++round) {
-            const TScanResult eight = Scan(fs, tree.Root(), 8, t.MidnightAfter);
+            const ScanResult eight = Scan(fs, tree.Root(), 8, t.MidnightAfter);
             ASSERT_EQ(eight.Threads, 8u);
             ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
             ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
@@ -161,7 +161,7 @@ TEST(ParallelWalk, WithoutThreadsToStartTheCallerWalksAlone) {
     test::TTempTree tree;
     ManyLinks(tree);
     os::TLocalFileSystem fs;
-    const TScanResult one = Scan(fs, tree.Root(), 1);
+    const ScanResult one = Scan(fs, tree.Root(), 1);
     const test::TRefusedThreads refused;
     EXPECT_EQ(Scan(fs, tree.Root(), 8).Rows, one.Rows);
     EXPECT_GE(refused.Refused(), 1);
@@ -176,7 +176,7 @@ TEST(ParallelWalk, AFolderReachedTwiceIsEnteredWhereTheOneThreadWalkEntersIt) {
     tree.Link("c/again", tree.Path("b/real"));
     tree.Link("b/real/top", tree.Root());
     os::TLocalFileSystem fs;
-    const TScanResult one = Scan(fs, tree.Root(), 1);
+    const ScanResult one = Scan(fs, tree.Root(), 1);
     ASSERT_EQ(one.Rows.size(), 1u);
     for (int round = 0; round < 30; ++round) {
         ASSERT_EQ(Scan(fs, tree.Root(), 8).Rows, one.Rows);
@@ -199,7 +199,7 @@ TEST(ParallelWalk, LaterPlacesReadFirstDoNotWinOnASlowFileSystem) {
     }
     fs.AddFolder("r/", top);
     fs.DelayReads(std::chrono::milliseconds(2));
-    const TScanResult one = Scan(fs, "r", 1);
+    const ScanResult one = Scan(fs, "r", 1);
     ASSERT_EQ(one.Rows.size(), 21u);
     EXPECT_EQ(one.Rows[1].Path, "r/p100/s/");
     for (int round = 0; round < 5; ++round) {
@@ -215,7 +215,7 @@ TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
     os::TLocalFileSystem fs;
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(threads);
-        const TScanResult result = Scan(fs, tree.Root(), threads);
+        const ScanResult result = Scan(fs, tree.Root(), threads);
         ASSERT_EQ(result.Rows.size(), static_cast<std::size_t>(kLevels));
         EXPECT_EQ(result.Rows.back().Path + result.Rows.back().Name, deepest);
     }
@@ -234,10 +234,7 @@ TEST(ParallelWalk, ATreeDeeperThanAnyPathIsWalkedWhole) {
 // On btrfs the compressed attribute says how the data is held, read by whichever thread
 // reads the folder, relative to it: also below any path's reach.
 TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
-    const std::string volume = test::BtrfsDir();
-    if (volume.empty()) {
-        GTEST_SKIP() << "no btrfs loop volume (DORMAVIK_BTRFS_DIR unset)";
-    }
+    REQUIRE_BTRFS(volume);
     test::TTempTree tree(volume);
     const std::string content = test::CompressibleText(256 * 1024);
     ASSERT_TRUE(test::MakeHeldStateFiles(tree, content));
@@ -264,7 +261,7 @@ TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
     }
     ASSERT_EQ(held.count(deepest), 1u);
     os::TLocalFileSystem fs;
-    const TScanResult one = Scan(fs, tree.Root(), 1);
+    const ScanResult one = Scan(fs, tree.Root(), 1);
     ASSERT_EQ(one.Texts.size(), held.size());
     for (const QStringList& row : one.Texts) {
         const std::string path = (row[TFileList::colPath] + row[TFileList::colName]).toStdString();
@@ -273,7 +270,7 @@ TEST(ParallelWalk, HowTheDataIsHeldIsReadWhereTheFolderIsRead) {
         EXPECT_EQ(row[TFileList::colCompressed], held.at(path) ? "Compressed" : "");
     }
     for (int round = 0; round < 4; ++round) {
-        const TScanResult eight = Scan(fs, tree.Root(), 8);
+        const ScanResult eight = Scan(fs, tree.Root(), 8);
         ASSERT_EQ(eight.Rows, one.Rows) << "round " << round;
         ASSERT_EQ(eight.Texts, one.Texts) << "round " << round;
     }
@@ -283,13 +280,13 @@ TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {
     test::TTempTree tree;
     EqualNames(tree);
     os::TLocalFileSystem fs;
-    const TScanResult whole = Scan(fs, tree.Root(), 1);
+    const ScanResult whole = Scan(fs, tree.Root(), 1);
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(threads);
         // Cancelled from the sink when 40 rows are in.
         TSurveyProgress progress;
         test::TFakeClock clock({2024, 5, 20, 12, 0, 0, 0});
-        std::vector<TRow> rows;
+        std::vector<Row> rows;
         TStaleFileScan scan(fs, clock, 120, [&](const TFileFacts& f) {
             rows.push_back({std::string(f.Path), std::string(f.Name), f.LastAccessDay, f.Size});
             if (rows.size() == 40) {
@@ -329,7 +326,7 @@ TEST(ParallelWalk, ACancelKeepsAStartOfTheRowsInOrderAndStopsReading) {
             }
             progress.Cancel();
         });
-        const TScanResult result = Scan(slow, "r", threads, -1, &progress);
+        const ScanResult result = Scan(slow, "r", threads, -1, &progress);
         canceller.join();
         EXPECT_GE(result.Rows.size(), 3u);
         EXPECT_LT(slow.OpenedFolders.size(), 200u);
@@ -362,7 +359,7 @@ TEST(ParallelWalk, PipesSocketsAndDeviceNodesAreNoFiles) {
     }
     os::TLocalFileSystem fs;
     std::vector<std::string> names;
-    for (const TRow& row : Scan(fs, tree.Root(), 1).Rows) {
+    for (const Row& row : Scan(fs, tree.Root(), 1).Rows) {
         names.push_back(row.Name);
     }
     std::sort(names.begin(), names.end());
@@ -374,20 +371,20 @@ TEST(ParallelWalk, PipesSocketsAndDeviceNodesAreNoFiles) {
 }
 
 // Mounts a file system of `type` on a new folder while it lives; needs root.
-class TMount {
+class Mount {
 public:
-    TMount(const std::string& dir, const char* type) : dir_(dir) {
+    Mount(const std::string& dir, const char* type) : dir_(dir) {
         ::mkdir(dir.c_str(), 0755);
         mounted_ = ::mount(type, dir.c_str(), type, MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
         error_ = mounted_ ? "" : std::strerror(errno);
     }
-    ~TMount() {
+    ~Mount() {
         if (mounted_) {
             ::umount2(dir_.c_str(), MNT_DETACH);
         }
     }
-    TMount(const TMount&) = delete;
-    TMount& operator=(const TMount&) = delete;
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
     bool Mounted() const { return mounted_; }
     const std::string& Error() const { return error_; }
 
@@ -400,14 +397,14 @@ private:
 TEST(ParallelWalk, MountsOfTheKernelsPseudoFileSystemsAreSystemFolders) {
     test::TTempTree tree;
     OldFile(tree, "top");
-    TMount tmpfs(tree.Path("tmpfs"), "tmpfs");
+    Mount tmpfs(tree.Path("tmpfs"), "tmpfs");
     if (!tmpfs.Mounted()) {
         GTEST_SKIP() << "mounting needs root: " << tmpfs.Error();
     }
     OldFile(tree, "tmpfs/inside-tmpfs");
-    TMount proc(tree.Path("proc"), "proc");
-    TMount sysfs(tree.Path("sys"), "sysfs");
-    TMount devtmpfs(tree.Path("tmpfs/dev"), "devtmpfs");
+    Mount proc(tree.Path("proc"), "proc");
+    Mount sysfs(tree.Path("sys"), "sysfs");
+    Mount devtmpfs(tree.Path("tmpfs/dev"), "devtmpfs");
     ASSERT_TRUE(proc.Mounted()) << proc.Error();
     ASSERT_TRUE(sysfs.Mounted()) << sysfs.Error();
     os::TLocalFileSystem fs;
