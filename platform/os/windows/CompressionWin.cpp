@@ -189,6 +189,8 @@ std::string CompressRefusalText(const TCompressResult& result, const std::string
         return "A disk quota is used up; it was left as it was.";
     case TCompressRefusal::crCancelled:
         return "The pass was stopped.";
+    case TCompressRefusal::crInUse:
+        return "Another program has it open; it was left as it was.";
     case TCompressRefusal::crSystem:
         break;
     }
