@@ -133,7 +133,8 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TFileStamp&
     stamp = StampOf(data);
     if (expected != nullptr && IdOf(data) != *expected) {
         opened.Result = Refused(TCompressRefusal::crReplaced);
-    } else if (GetFileType(opened.Handle.Get()) != FILE_TYPE_DISK) {
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        // Not GetFileType: under Wine it reads the file, and a check changes nothing.
         opened.Result = Refused(TCompressRefusal::crNotRegular);
     } else {
         // The handle's own attributes: the file may have changed since the first look.
