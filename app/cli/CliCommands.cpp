@@ -323,6 +323,8 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
     passOptions.Progress = &progress;
     passOptions.KeepGoing = options.KeepGoing;
     passOptions.DryRun = options.DryRun;
+    passOptions.Kind = options.Command == TCliCommand::Decompress ? os::TRewriteKind::rkDecompress
+                                                                  : os::TRewriteKind::rkCompress;
     passOptions.Record = &run.Record;
     if (run.Context.Threads() > 1) {
         passOptions.ParallelFor = OnPool(run.Context.Pool());

@@ -24,6 +24,7 @@ const char* const kDescription =
     "Commands:\n"
     "  list       print the files, in the order of the window's list\n"
     "  compress   compress the files that list prints and that are not yet compressed\n"
+    "  decompress store the files that list prints as compressed as they are again\n"
     "\n"
     "Short options take their value attached or as the next argument (-d 365, -d365,\n"
     "-fjson); flags may be bundled (-x0). Long options take two dashes.\n"
@@ -229,7 +230,8 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
                                            null, exclude, minSize,  oneFileSystem, noFollow,
                                            from, dryRun,  keepGoing};
     parser.addOptions(all);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or compress"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, compress or decompress"));
     parser.addPositionalArgument(QStringLiteral("folders"),
                                  QStringLiteral("The folders to survey, with their subfolders."),
                                  QStringLiteral("FOLDER..."));
@@ -261,7 +263,7 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        return usage(QStringLiteral("No command given: list or compress."));
+        return usage(QStringLiteral("No command given: list, compress or decompress."));
     }
     const QString command = positional.takeFirst();
     TCliOptions& options = request.Options;
@@ -269,15 +271,17 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
         options.Command = TCliCommand::List;
     } else if (command == QLatin1String("compress")) {
         options.Command = TCliCommand::Compress;
+    } else if (command == QLatin1String("decompress")) {
+        options.Command = TCliCommand::Decompress;
 
     } else {
-        return usage(
-            QStringLiteral("Unknown command '%1': list or compress.").arg(quoted(command)));
+        return usage(QStringLiteral("Unknown command '%1': list, compress or decompress.")
+                         .arg(quoted(command)));
     }
     const bool fromFile = parser.isSet(from);
     if (fromFile) {
-        if (options.Command != TCliCommand::Compress) {
-            return usage(QStringLiteral("--from belongs to compress."));
+        if (options.Command == TCliCommand::List) {
+            return usage(QStringLiteral("--from belongs to compress and decompress."));
         }
         if (!positional.isEmpty()) {
             return usage(QStringLiteral("compress --from takes no folders."));
@@ -331,7 +335,8 @@ TCliRequest ParseCliArguments(const QStringList& arguments) {
     options.NoFollow = parser.isSet(noFollow);
     if (options.Command == TCliCommand::List) {
         if (parser.isSet(dryRun) || parser.isSet(keepGoing)) {
-            return usage(QStringLiteral("--dry-run and --keep-going belong to compress."));
+            return usage(
+                QStringLiteral("--dry-run and --keep-going belong to compress and decompress."));
         }
         options.Null = parser.isSet(null);
         if (options.Null && parser.isSet(format)) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { List, Compress };
+enum class TCliCommand { List, Compress, Decompress };
 
 inline constexpr unsigned kMaxThreads = 64;
 

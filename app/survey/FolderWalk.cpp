@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -76,27 +77,41 @@ public:
         while (!word_.compare_exchange_weak(word, Word(word, stage), std::memory_order_release,
                                             std::memory_order_relaxed)) {
         }
-        word_.notify_all();
+        // Through the lock, so a waiter that saw Reading is asleep before the call or sees
+        // the new stage itself.
+        { const std::lock_guard lock(StageMutex()); }
+        StageChanged().notify_all();
     }
     // Returns once no thread is reading it: the stage then. A folder takes microseconds
     // to read when its blocks are cached, so the walk spins a little before it sleeps:
-    // a sleep and a wake-up per folder cost more than the folder.
+    // a sleep and a wake-up per folder cost more than the folder. The sleep is on a
+    // condition variable, not std::atomic::wait: GCC 12's for platforms without a futex
+    // (mingw) can miss a wake-up and wait for ever.
     ReadStage WaitWhileReading() const {
         constexpr int kSpins = 2048;
-        for (int spin = 0;; ++spin) {
+        for (int spin = 0; spin < kSpins; ++spin) {
             const std::uint8_t word = word_.load(std::memory_order_acquire);
             if (StageOf(word) != ReadStage::Reading) {
                 return StageOf(word);
             }
-            if (spin < kSpins) {
-                CpuRelax();
-            } else {
-                word_.wait(word, std::memory_order_acquire);
-            }
+            CpuRelax();
         }
+        std::unique_lock lock(StageMutex());
+        StageChanged().wait(lock, [this] { return Stage() != ReadStage::Reading; });
+        return Stage();
     }
 
 private:
+    // One for every folder of every walk: waits are rare, and each waiter checks its own.
+    static std::mutex& StageMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::condition_variable& StageChanged() {
+        static std::condition_variable changed;
+        return changed;
+    }
+
     static constexpr std::uint8_t kGivenUp = 0x80;
     static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & ~kGivenUp); }
     static std::uint8_t Word(std::uint8_t old, ReadStage stage) {
@@ -246,7 +261,7 @@ public:
                 !excluded(entry.Name, true)) {
                 auto child = std::make_shared<Node>();
                 child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
-                child->Prefix.append(node->Prefix).append(entry.Name).push_back('/');
+                child->Prefix.append(node->Prefix).append(entry.Name).push_back(os::PathDelimiter);
                 child->Name.assign(entry.Name);
                 child->Depth = node->Depth + 1;
                 child->Parent = node;
@@ -497,7 +512,7 @@ public:
             return;
         }
         std::string path = node.Prefix;
-        if (path.size() > 1 && path.back() == '/') {
+        if (path.size() > 1 && path.back() == os::PathDelimiter) {
             path.pop_back();
         }
         limits_.Unreadable(path, node.Error);

@@ -219,31 +219,83 @@ bool SetFlags(int fd, int flags) {
     return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
 }
 
-// One piece of the rewrite, written and waited for.
-TCompressResult RewritePiece(int fd, std::uint64_t start, std::uint64_t length, TRewriteKind kind) {
-    btrfs_ioctl_defrag_range_args args{};
-    args.start = start;
-    args.len = length;
-    // Writeback starts inside the request, while it still forces the compression it asks
-    // for (else the flag's heuristic decides later, with the mount's algorithm).
-    args.flags = BTRFS_DEFRAG_RANGE_START_IO;
-    if (kind == TRewriteKind::rkCompress) {
-        args.flags |= BTRFS_DEFRAG_RANGE_COMPRESS;
-        args.compress_type = kBtrfsCompressZstd;
-    } else {
-        // Compressed extents are at most 128 KiB; every extent below this size is rewritten,
-        // and with "never compress" set, stored as it is.
-        args.extent_thresh = 1u << 30;
-    }
-    if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
-        return FromErrno(errno);
-    }
-    // The request answers before writeback; a full volume or a quota is only told here.
+// Waits for a piece to be written, so that a full volume or a quota is told here: the
+// requests answer before writeback.
+TCompressResult WaitWritten(int fd, std::uint64_t start, std::uint64_t length) {
     if (::sync_file_range(fd, static_cast<off_t>(start), static_cast<off_t>(length),
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                               SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
         return FromErrno(errno);
     }
+    return {};
+}
+
+// One piece rewritten compressed by the file system, written and waited for.
+TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
+    btrfs_ioctl_defrag_range_args args{};
+    args.start = start;
+    args.len = length;
+    // Writeback starts inside the request, while it still forces the compression it asks
+    // for (else the flag's heuristic decides later, with the mount's algorithm).
+    args.flags = BTRFS_DEFRAG_RANGE_START_IO | BTRFS_DEFRAG_RANGE_COMPRESS;
+    args.compress_type = kBtrfsCompressZstd;
+    if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
+        return FromErrno(errno);
+    }
+    return WaitWritten(fd, start, length);
+}
+
+// Whether this process still holds the write lease on `fd`: no other program has opened
+// the file since (an open waits until the lease is given back).
+bool LeaseHeld(int fd) {
+    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+}
+
+// One piece written back as it is read, while the lease keeps every other program out:
+// the defragment request leaves compressed extents alone (they are at their largest), so
+// the data goes through the page cache again and, with "never compress" set, to disk as
+// it is.
+TCompressResult DecompressPiece(int fd, std::uint64_t start, std::uint64_t length,
+                                std::string& buffer) {
+    buffer.resize(length);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(fd, buffer.data() + done, length - done, static_cast<off_t>(start + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 ? TCompressResult{TCompressRefusal::crReplaced, 0} : FromErrno(errno);
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    if (!LeaseHeld(fd)) {
+        return Refused(TCompressRefusal::crInUse);
+    }
+    for (done = 0; done < length;) {
+        const ssize_t put =
+            ::pwrite(fd, buffer.data() + done, length - done, static_cast<off_t>(start + done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return FromErrno(errno);
+        }
+        done += static_cast<std::uint64_t>(put);
+    }
+    return WaitWritten(fd, start, length);
+}
+
+// The write lease for a decompressing rewrite: refused while any other program has the
+// file open for writing. No signal tells of a break; the rewrite asks between pieces.
+TCompressResult TakeLease(int fd) {
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        return errno == EAGAIN || errno == EBUSY ? Refused(TCompressRefusal::crInUse, errno)
+                                                 : FromErrno(errno);
+    }
+    // Taking the lease made this process the owner of its notices; no owner, no signal.
+    ::fcntl(fd, F_SETOWN, 0);
     return {};
 }
 
@@ -284,6 +336,8 @@ std::string CompressRefusalText(const TCompressResult& result, const std::string
         return "A disk quota is used up; it was left as it was.";
     case TCompressRefusal::crCancelled:
         return "The pass was stopped.";
+    case TCompressRefusal::crInUse:
+        return "Another program has it open; it was left as it was.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted.";
     case TCompressRefusal::crSystem:
@@ -317,12 +371,24 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         result = FromErrno(errno);
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const bool decompress = kind == TRewriteKind::rkDecompress;
+    if (result.Ok() && decompress) {
+        result = TakeLease(fd);
+    }
+    std::string buffer;
     for (std::uint64_t start = 0; result.Ok() && start < size; start += kPiece) {
         const std::uint64_t length = std::min(kPiece, size - start);
         result = gate ? gate(length) : TCompressResult{};
         if (result.Ok()) {
-            result = RewritePiece(fd, start, length, kind);
+            result = decompress ? DecompressPiece(fd, start, length, buffer)
+                                : CompressPiece(fd, start, length);
         }
+    }
+    if (decompress) {
+        // The data is the same; its times are put back as they were found.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(fd, times);
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
     }
     if (result.Ok() || result.Refusal == TCompressRefusal::crCancelled) {
         // A stopped rewrite keeps the mark: what it rewrote is held compressed.

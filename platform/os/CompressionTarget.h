@@ -28,6 +28,7 @@ enum class TCompressRefusal {
     crVolumeFull,     // the file system answered that it is full (ENOSPC)
     crQuota,          // a quota is used up (EDQUOT)
     crCancelled,      // the caller stopped the rewrite
+    crInUse,          // another program has it open (a decompressing rewrite needs it alone)
     crSystem,         // another error of the system, in Error
     crEncrypted,      // encrypted, which NTFS does not compress
 };

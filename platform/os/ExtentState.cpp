@@ -89,20 +89,17 @@ bool OnBtrfs(int fd) {
 }
 
 bool HeldCompressed(int folderFd, const char* name, const TFileId& id, bool flag, bool onBtrfs) {
-    // O_PATH opens no driver; the type and identity are checked on what it opened, and only
-    // then is that same inode opened for reading.
-    const TUniqueFd path(::openat(folderFd, name, O_PATH | O_CLOEXEC));
-    if (!path) {
+    // The map needs a descriptor, not write access: one open, for reading, relative to the
+    // folder, following no link and never waiting on a pipe that took the file's place;
+    // then what it opened must be the regular file the walk saw.
+    const TUniqueFd file(
+        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
         return flag;
     }
     struct stat st {};
-    if (::fstat(path.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        TFileId{st.st_dev, st.st_ino} != id || (!onBtrfs && !OnBtrfs(path.Get()))) {
-        return flag;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(path.Get());
-    const TUniqueFd file(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file) {
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        TFileId{st.st_dev, st.st_ino} != id || (!onBtrfs && !OnBtrfs(file.Get()))) {
         return flag;
     }
     TExtentState state;

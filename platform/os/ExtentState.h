@@ -39,8 +39,9 @@ bool OnBtrfs(int fd);
 // cannot be mapped, keeps `flag` (the file system's compress flag). `id` is the identity
 // the caller's look at the file found; a file that no longer has it keeps `flag` too.
 // Unless `onBtrfs` says the caller knows the file lies on btrfs, the file system is asked;
-// elsewhere the answer is `flag`. The file is never opened as anything but a regular file:
-// a special file that took its place is not opened at all, so no driver acts on the open.
+// elsewhere the answer is `flag`. The listing's look: the entry is opened once, read-only,
+// without following a link (a link keeps `flag`) and without blocking, and must then be
+// the regular file of `id`; the compression pass makes its own fuller same-file check.
 bool HeldCompressed(int folderFd, const char* name, const TFileId& id, bool flag, bool onBtrfs);
 
 } // namespace os

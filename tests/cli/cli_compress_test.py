@@ -137,6 +137,9 @@ class WithoutProc(unittest.TestCase):
         where = volume_or_skip(self, "BTRFS")
         if os.geteuid() != 0 or shutil.which("unshare") is None:
             self.skipTest("a mount namespace needs root and unshare (util-linux)")
+        if "ASAN_OPTIONS" in os.environ:
+            # The program needs no /proc; AddressSanitizer's leak check, at exit, does.
+            self.skipTest("a sanitizer build cannot run without /proc")
         tree = Tree(where)
         try:
             data = b"no proc here\n" * 50000
@@ -144,9 +147,10 @@ class WithoutProc(unittest.TestCase):
             os.symlink(paths[0], tree.path(b"c-link"))
             os.utime(tree.path(b"c-link"), (clitest.OLD, clitest.OLD), follow_symlinks=False)
             script = 'umount -l /proc && test ! -e /proc/self/fd && exec "$0" "$@"'
+            env = clitest.ENV
             done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
                                    script, clitest.CLI, "compress", tree.path()],
-                                  env=clitest.ENV, capture_output=True, timeout=120)
+                                  env=env, capture_output=True, timeout=120)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertRegex(done.stdout, rb"^Compressed 2 files .* 1 link to a file was left "
                                           rb"alone \(links are not followed\)\.")

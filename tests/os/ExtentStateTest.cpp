@@ -7,10 +7,12 @@
 #include "tests/support/FileProbe.h"
 #include "tests/support/TempTree.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +99,27 @@ TEST(HeldCompressed, ReadsTheExtentsNotTheFlag) {
         EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
         EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
     }
+}
+
+TEST(HeldCompressed, MapsOnlyTheRegularFileTheWalkSaw) {
+    REQUIRE_BTRFS(volume);
+    test::TTempTree tree(volume);
+    ASSERT_TRUE(test::MakeHeldStateFiles(tree, test::CompressibleText(kMiB)));
+    os::TLocalFileSystem fs;
+    os::TFileInformation info;
+    ASSERT_TRUE(fs.FileInformation(tree.Path("unflagged"), info));
+    ASSERT_TRUE(fs.HeldCompressed(tree.Path("unflagged"), info)) << "held compressed, not flagged";
+    // A link to it is not followed, and a pipe that took its place is not waited on: both
+    // keep the flag.
+    ASSERT_EQ(::symlink(tree.Path("unflagged").c_str(), tree.Path("link").c_str()), 0);
+    EXPECT_FALSE(fs.HeldCompressed(tree.Path("link"), info));
+    ASSERT_EQ(::rename(tree.Path("unflagged").c_str(), tree.Path("moved").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tree.Path("unflagged").c_str(), 0600), 0);
+    EXPECT_FALSE(fs.HeldCompressed(tree.Path("unflagged"), info));
+    // Another regular file in its place is not the one the walk saw.
+    ASSERT_EQ(::rename(tree.Path("plain").c_str(), tree.Path("unflagged").c_str()), 0);
+    EXPECT_FALSE(fs.HeldCompressed(tree.Path("unflagged"), info));
+    EXPECT_TRUE(fs.HeldCompressed(tree.Path("moved"), info));
 }
 
 } // namespace

@@ -190,7 +190,8 @@ TEST_F(PassSafety, NeverUsesTheReserveOfANearlyFullVolume) {
     AddOld("a-text", test::CompressibleText(30 * kMiB));
     AddOld("b-random", RandomBytes(16 * kMiB, 1));
     AddOld("c-text", test::CompressibleText(2 * kMiB));
-    FillUntilFree(45'000'000);
+    // Room for the random data's new copy above the reserve, not for the text's.
+    FillUntilFree(60'000'000);
     Scan();
     ASSERT_EQ(list_.RowCount(), 3);
     // One rewrite at a time: in parallel the random data may be refused while the text's
@@ -473,6 +474,49 @@ TEST_F(PassSafety, AStopIsHeardInsideALongRewrite) {
     target_.Asked.clear();
     EXPECT_EQ(Pass(options).Report.RewrittenFiles(), 0u);
     EXPECT_TRUE(target_.Asked.empty()) << "a stop before the checks rewrites nothing";
+}
+
+// Decompressing: the rows shown compressed are rewritten as they are and unmarked, their
+// bytes and times kept; a file another program has open for writing is refused, untouched.
+TEST_F(PassSafety, DecompressStoresTheDataAsItIs) {
+    SKIP_WITHOUT(SharedVolume());
+    AddOld("a", test::CompressibleText(20 * kMiB));
+    AddOld("b-open", test::CompressibleText(kMiB));
+    AddOld("c", test::CompressibleText(kMiB));
+    Scan();
+    ASSERT_FALSE(Pass().Failure);
+    Scan();
+    ASSERT_EQ(list_.CellText(0, TFileList::colCompressed), "Compressed");
+    struct stat before {};
+    ASSERT_EQ(::stat(tree_->Path("a").c_str(), &before), 0);
+
+    TCompressionOptions options;
+    options.Kind = os::TRewriteKind::rkDecompress;
+    options.KeepGoing = true;
+    const int writer = ::open(tree_->Path("b-open").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const TCompressionOutcome outcome = Pass(options);
+    ::close(writer);
+    ASSERT_EQ(outcome.Refusals.size(), 1u);
+    EXPECT_EQ(outcome.Refusals[0].FullPath, tree_->Path("b-open"));
+    EXPECT_EQ(outcome.Refusals[0].Reason.Refusal, TCompressRefusal::crInUse);
+    EXPECT_EQ(outcome.Refusals[0].Text().toStdString(),
+              tree_->Path("b-open") + " Could Not Be Decompressed.");
+    EXPECT_EQ(outcome.Report.CompressedFiles, 2u);
+    EXPECT_TRUE(outcome.Report.Text(kUsSettings).startsWith("Decompressed 2 files (22.0 MB)."));
+    for (const char* name : {"a", "c"}) {
+        EXPECT_EQ(test::Extents(tree_->Path(name)).Encoded, 0) << name;
+        EXPECT_EQ(test::InodeFlags(tree_->Path(name)).value_or(-1) & (FS_COMPR_FL | FS_NOCOMP_FL),
+                  0)
+            << name;
+    }
+    EXPECT_GT(test::Extents(tree_->Path("b-open")).Encoded, 0) << "the refused file untouched";
+    struct stat after {};
+    ASSERT_EQ(::stat(tree_->Path("a").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+    ExpectIntact();
 }
 
 } // namespace

@@ -356,10 +356,19 @@ TEST_F(CompressionPass, ReportAgreesWithCompsize) {
     for (const auto& [name, data] : files) {
         EXPECT_EQ(test::ReadAll(tree_->Path(name)), data) << name;
     }
+    // Nearly all of the text is held compressed; a piece that writeback takes up before
+    // the request forces compression is left to btrfs's own guess, and the report says so.
+    EXPECT_GE(report.HeldBytes, report.DataBytes / 10 * 9);
+    const std::string share =
+        report.HeldBytes < report.DataBytes
+            ? ", " + FormatByteSize(report.HeldBytes, kUsSettings).toStdString() +
+                  " of it held compressed"
+            : std::string();
     // The report says it in the locale's numbers.
     EXPECT_EQ(report.Text(kUsSettings).toStdString(),
-              "Compressed 24 files (100.7 MB). 6 files did not compress further (25.2 MB). "
-              "Free space on " +
+              "Compressed 24 files (100.7 MB" + share +
+                  "). 6 files did not compress further (25.2 MB). "
+                  "Free space on " +
                   loop.Dir() + " grew by " +
                   FormatByteSize(static_cast<std::uint64_t>(grew), kUsSettings).toStdString() +
                   ".");

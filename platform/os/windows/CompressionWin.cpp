@@ -133,7 +133,8 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TFileStamp&
     stamp = StampOf(data);
     if (expected != nullptr && IdOf(data) != *expected) {
         opened.Result = Refused(TCompressRefusal::crReplaced);
-    } else if (GetFileType(opened.Handle.Get()) != FILE_TYPE_DISK) {
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        // Not GetFileType: under Wine it reads the file, and a check changes nothing.
         opened.Result = Refused(TCompressRefusal::crNotRegular);
     } else {
         // The handle's own attributes: the file may have changed since the first look.
@@ -188,6 +189,8 @@ std::string CompressRefusalText(const TCompressResult& result, const std::string
         return "A disk quota is used up; it was left as it was.";
     case TCompressRefusal::crCancelled:
         return "The pass was stopped.";
+    case TCompressRefusal::crInUse:
+        return "Another program has it open; it was left as it was.";
     case TCompressRefusal::crSystem:
         break;
     }

@@ -33,9 +33,9 @@ TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& data) {
 bool ReadInformation(const std::wstring& path, TFileInformation& info) {
     const TUniqueHandle file = OpenForInformation(path, false);
     BY_HANDLE_FILE_INFORMATION data{};
+    // No GetFileType: under Wine it reads the file, which moves its access time.
     if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return false;
     }
     UnixTimeFromFileTime(data.ftLastAccessTime, info.LastAccessSeconds, info.LastAccessNanoseconds);

@@ -208,8 +208,8 @@ bool TRegistry::DeleteKey(const QString& Key) {
     if (path.isEmpty()) {
         return false;
     }
-    if (RegDeleteTreeW(kUserRoot, Wide(path)) != ERROR_SUCCESS ||
-        RegDeleteKeyW(kUserRoot, Wide(path)) != ERROR_SUCCESS) {
+    // With a subkey named, the key goes with everything below it.
+    if (RegDeleteTreeW(kUserRoot, Wide(path)) != ERROR_SUCCESS) {
         return false;
     }
     if (open_ && (currentFull_.compare(full, Qt::CaseInsensitive) == 0 ||

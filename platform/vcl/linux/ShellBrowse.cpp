@@ -1,11 +1,11 @@
 #include "platform/vcl/ShellBrowse.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/FolderModel.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/linux/FolderModel.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,7 +1,6 @@
 // The Windows file system through the same interfaces as on Linux, on real folders of
 // Wine's drives: C: (the prefix's own folder) and Z: (this machine's root).
 #include "platform/os/Compression.h"
-#include "platform/os/ExtentState.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/os/MountFlags.h"
 #include "platform/os/windows/WinPath.h"
@@ -11,6 +10,10 @@
 #include <map>
 
 namespace {
+
+os::TCompressResult Compress(const std::string& path, const os::TFileId* expected = nullptr) {
+    return os::RewriteFile(path, expected, os::TRewriteKind::rkCompress, {});
+}
 
 struct Drive {
     const char* Name;
@@ -123,22 +126,22 @@ TEST_P(LocalFileSystemWin, CompressionRefusalsSayWhy) {
     os::TFileInformation info;
     ASSERT_TRUE(fs_.FileInformation(tree_.Path("a.txt"), info));
 
-    EXPECT_EQ(os::CompressFile(tree_.Path("ro.txt")).Refusal, os::TCompressRefusal::crReadOnlyFile);
-    EXPECT_EQ(os::CompressFile(tree_.Path("gone.txt")).Refusal, os::TCompressRefusal::crMissing);
+    EXPECT_EQ(Compress(tree_.Path("ro.txt")).Refusal, os::TCompressRefusal::crReadOnlyFile);
+    EXPECT_EQ(Compress(tree_.Path("gone.txt")).Refusal, os::TCompressRefusal::crMissing);
     tree_.Folder("dir");
-    EXPECT_EQ(os::CompressFile(tree_.Path("dir")).Refusal, os::TCompressRefusal::crNotRegular);
+    EXPECT_EQ(Compress(tree_.Path("dir")).Refusal, os::TCompressRefusal::crNotRegular);
     os::TFileId other = info.Id;
     other.Inode += 1;
-    EXPECT_EQ(os::CompressFile(tree_.Path("a.txt"), &other).Refusal,
-              os::TCompressRefusal::crReplaced);
+    EXPECT_EQ(Compress(tree_.Path("a.txt"), &other).Refusal, os::TCompressRefusal::crReplaced);
 
     // The request itself: NTFS sets the attribute; Wine's drives refuse with their reason,
     // which the warning's detail line shows in the system's words.
-    const os::TCompressResult result = os::CompressFile(tree_.Path("a.txt"), &info.Id);
+    const os::TCompressResult result = Compress(tree_.Path("a.txt"), &info.Id);
     if (result.Ok()) {
-        os::TExtentState state;
-        ASSERT_TRUE(os::ReadCompressedState(tree_.Path("a.txt"), info.Id, state));
-        EXPECT_TRUE(state.AllEncoded());
+        os::THeldData held;
+        os::TFileStamp stamp;
+        ASSERT_TRUE(os::ReadHeldData(tree_.Path("a.txt"), info.Id, held, stamp));
+        EXPECT_TRUE(held.AllEncoded());
     } else {
         // Wine's drives do not say they compress, and the request answers "not supported".
         EXPECT_EQ(result.Error, ERROR_NOT_SUPPORTED);

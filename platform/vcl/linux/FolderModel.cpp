@@ -1,4 +1,4 @@
-#include "platform/vcl/FolderModel.h"
+#include "platform/vcl/linux/FolderModel.h"
 
 #include "platform/os/LocalFileSystem.h"
 
