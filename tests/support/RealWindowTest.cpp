@@ -60,9 +60,11 @@ bool AwaitEnd(QProcess& p) {
 }
 
 // Its steps, then a query: the reply comes once the X server has done every step, so when
-// xdotool ends the events they caused are on their way to the clients.
+// xdotool ends the events they caused are on their way to the clients. The query is of the
+// root window, which never goes (getmouselocation reads the window under the pointer,
+// which may be going away, and then fails with BadWindow).
 QStringList WithQuery(const QStringList& args) {
-    return args + QStringList{QStringLiteral("getmouselocation")};
+    return args + QStringList{QStringLiteral("getdisplaygeometry")};
 }
 
 ::testing::AssertionResult NotStarted(const QStringList& args, const QProcess& p) {
