@@ -195,45 +195,18 @@ std::optional<TRowFormat> RowFormatFromName(const QString& name) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            ++p;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
             continue;
         }
-        std::size_t length = 0;
-        unsigned point = 0;
-        unsigned least = 0;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-            point = lead & 0x1fU;
-            least = 0x80;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            point = lead & 0x0fU;
-            least = 0x800;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            point = lead & 0x07U;
-            least = 0x10000;
-        } else {
+        char32_t point = 0;
+        const std::size_t length = DecodeUtf8(bytes.substr(at), point);
+        if (length == 0) {
             return false;
         }
-        if (static_cast<std::size_t>(end - p) < length) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0U) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (p[i] & 0x3fU);
-        }
-        if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
-            return false;
-        }
-        p += length;
+        at += length;
     }
     return true;
 }

@@ -4,11 +4,7 @@
 
 #include <QList>
 
-namespace {
-
-// The code point of the valid UTF-8 sequence at the start of `text` and its length, or
-// length 0 when it is no such sequence (overlong, a surrogate, cut short, beyond U+10FFFF).
-std::size_t Decode(std::string_view text, char32_t& point) {
+std::size_t DecodeUtf8(std::string_view text, char32_t& point) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
     char32_t least = 0;
@@ -46,6 +42,8 @@ std::size_t Decode(std::string_view text, char32_t& point) {
     }
     return length;
 }
+
+namespace {
 
 // C1 controls, and the marks and embeddings that reorder the text around them.
 bool QuotedPoint(char32_t c) {
@@ -94,7 +92,7 @@ std::string QuoteForTerminal(std::string_view bytes) {
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         char32_t point = 0;
-        const std::size_t length = Decode(bytes, point);
+        const std::size_t length = DecodeUtf8(bytes, point);
         if (length == 0) {
             AppendHex(out, "\\x", static_cast<unsigned char>(bytes[0]), 2);
             bytes.remove_prefix(1);

@@ -11,6 +11,11 @@ int DisplayWidth(const QString& text);
 // the end of a path says most.
 QString KeepEnd(const QString& text, int cells);
 
+// The code point of the valid UTF-8 sequence at the start of `text` (not empty) and its
+// length, or length 0 when it is no such sequence (overlong, a surrogate, cut short, beyond
+// U+10FFFF).
+std::size_t DecodeUtf8(std::string_view text, char32_t& point);
+
 // A name as it may be shown on a terminal or in a line of a message: a backslash is
 // written "\\", a tab "\t", a newline "\n", a carriage return "\r"; every other control
 // character (C0, DEL) and every byte that is not part of valid UTF-8 "\xHH"; the C1 controls
