@@ -89,7 +89,17 @@ TEST_F(ProgramWaylandTest, WithXWaylandTheWindowRunsOnX11WithItsPlacementAndTheL
               QStringLiteral("--name"), QStringLiteral("^Dormavik by Tarnwell$")});
     ASSERT_EQ(search.ExitCode, 0) << "no window on " << session.XDisplay().toStdString();
     const QString window = search.Out.split('\n').first().trimmed();
-    EXPECT_EQ(XGeometry(env, window), QRect(300, 200, 500, 380)) << "the stored placement";
+    // The window is mapped before the program puts it where it was stored, so the check
+    // waits for the move; the bound only ends a run in which it never comes.
+    const QRect stored(300, 200, 500, 380);
+    QRect placed = XGeometry(env, window);
+    QElapsedTimer moving;
+    moving.start();
+    while (placed != stored && moving.elapsed() < 30000) {
+        QTest::qWait(50);
+        placed = XGeometry(env, window);
+    }
+    EXPECT_EQ(placed, stored) << "the stored placement";
 
     // Caps Lock switched on through the X server shows in the status bar (read as a screen
     // reader does) from the next tick on, at most 2 s later.
