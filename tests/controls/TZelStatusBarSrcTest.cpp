@@ -171,8 +171,9 @@ TEST_F(ZelStatusBarTest, FirstTickComesTwoSecondsAfterConstruction) {
     TZelStatusBar* bar = MakeBar(form_.get());
     EXPECT_EQ(bar->Panels()[1]->Text(), "");
     EXPECT_EQ(bar->Panels()[3]->Text(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Panels()[3]->Text().isEmpty(); }, 10000));
-    EXPECT_GE(clock.elapsed(), 1900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Panels()[3]->Text().isEmpty(); }, 30000));
+    // A coarse Qt timer may come up to 5% early, its deadline cut to the whole millisecond.
+    EXPECT_GE(clock.elapsed(), 2000 * 95 / 100 - 1);
     EXPECT_EQ(bar->Panels()[1]->Text(), "CAPS");
     EXPECT_EQ(bar->Panels()[3]->Text(), " 9:05 AM");
 }

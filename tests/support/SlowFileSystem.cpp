@@ -36,7 +36,38 @@ private:
     std::unique_ptr<os::IFolder> folder_;
 };
 
+void TSlowFileSystem::HoldAfter(int folders, int rewrites) {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+    folderLimit_ = folders;
+    rewriteLimit_ = rewrites;
+}
+
+void TSlowFileSystem::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
+bool TSlowFileSystem::Holding() const {
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0;
+}
+
+void TSlowFileSystem::WaitIfHeld(int& begun, int limit) {
+    std::unique_lock lock(mutex_);
+    if (held_ && limit >= 0 && begun >= limit) {
+        ++waiting_;
+        (void)released_.wait_for(lock, std::chrono::seconds(30), [this] { return !held_; });
+        --waiting_;
+    }
+    ++begun;
+}
+
 void TSlowFileSystem::Opening(const std::string& path) {
+    WaitIfHeld(foldersBegun_, folderLimit_);
     std::this_thread::sleep_for(folderDelay_);
     std::lock_guard lock(mutex_);
     opened_.push_back(path);
@@ -73,6 +104,7 @@ public:
     }
     os::TCompressResult Rewrite(const std::string& path, const os::TFileId* expected,
                                 os::TRewriteKind kind, const os::TRewriteGate& gate) override {
+        fs_.WaitIfHeld(fs_.rewritesBegun_, fs_.rewriteLimit_);
         std::this_thread::sleep_for(fs_.compressDelay_);
         // Asked is what the pass let through its gate: a rewrite it stopped before its first
         // piece did not start.

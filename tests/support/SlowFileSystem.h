@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,10 +34,19 @@ public:
     // Compression requests that have returned.
     std::atomic<int> CompressionsDone{0};
 
+    // Once `folders` folder opens or `rewrites` rewrites have begun, the next ones wait until
+    // Release (or, so that a failing test cannot hang, half a minute): a test can then act
+    // while the survey is surely still busy.
+    void HoldAfter(int folders, int rewrites);
+    void Release();
+    // True once a folder open or a rewrite is waiting for Release.
+    bool Holding() const;
+
 private:
     class TSlowFolder;
     class TSlowTarget;
     void Opening(const std::string& path);
+    void WaitIfHeld(int& begun, int limit);
     std::unique_ptr<os::IFolder> Wrap(const std::string& path, std::unique_ptr<os::IFolder> folder);
 
     os::TLocalFileSystem local_;
@@ -45,6 +55,13 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
     std::vector<std::string> compressed_;
+    std::condition_variable released_;
+    bool held_ = false;
+    int waiting_ = 0;
+    int foldersBegun_ = 0;
+    int folderLimit_ = -1;
+    int rewritesBegun_ = 0;
+    int rewriteLimit_ = -1;
 };
 
 } // namespace test
