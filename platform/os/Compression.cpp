@@ -329,7 +329,21 @@ TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length)
         if (!MapPiece(fd, start, length, after)) {
             break;
         }
-        const std::vector<PieceExtent> left = PassedOver(before, after);
+        std::vector<PieceExtent> left = PassedOver(before, after);
+        if (left.empty()) {
+            break;
+        }
+        // Written pages are not yet placed extents: until their ordered writes finish the
+        // map shows the old place and the request passes over the range again. Wait for
+        // them and look once more.
+        if (::fdatasync(fd) != 0) {
+            result = FromErrno(errno);
+            break;
+        }
+        if (!MapPiece(fd, start, length, after)) {
+            break;
+        }
+        left = PassedOver(before, after);
         if (left.empty()) {
             break;
         }
