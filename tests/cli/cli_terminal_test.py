@@ -127,6 +127,9 @@ class Progress(unittest.TestCase):
         self.assertEqual([n for _, n in names], sorted(n for _, n in names))
 
 
+FILES = 96
+
+
 class PassOnBtrfs(unittest.TestCase):
     def setUp(self):
         where = clitest.volume("BTRFS")
@@ -134,7 +137,9 @@ class PassOnBtrfs(unittest.TestCase):
             self.skipTest("no btrfs test volume (DORMAVIK_BTRFS_DIR unset)")
         self.tree = Tree(where)
         self.sums = {}
-        for i in range(48):
+        # Enough that the pass outlasts the progress line's first frame (200 ms) several
+        # times over on an idle machine, so the interrupt comes while it rewrites.
+        for i in range(FILES):
             data = (b"%06d compressible line of text\n" % i) * 130000  # 4 MiB
             path = self.tree.file(f"f{i:02d}", data)
             self.sums[path] = hashlib.sha256(data).hexdigest()
@@ -154,7 +159,7 @@ class PassOnBtrfs(unittest.TestCase):
         _, rows, _ = clitest.run("list", "-f", "json", self.tree.path())
         flags = [json.loads(line)["compressed"] for line in rows.splitlines()
                  if json.loads(line)["name"].startswith("f")]
-        self.assertEqual(len(flags), 48)
+        self.assertEqual(len(flags), FILES)
         # Stopped part way: the first files are compressed, the rest untouched.
         self.assertIn(False, flags)
         self.assertEqual(flags, sorted(flags, reverse=True))
