@@ -1,9 +1,9 @@
 #include "platform/os/LocalFileSystem.h"
 
 #include "platform/os/Compression.h"
-#include "platform/os/DiskKindLinux.h"
 #include "platform/os/ExtentState.h"
 #include "platform/os/LongPath.h"
+#include "platform/os/linux/DiskKindLinux.h"
 
 #include <array>
 #include <cerrno>

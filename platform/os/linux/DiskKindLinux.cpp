@@ -1,4 +1,4 @@
-#include "platform/os/DiskKindLinux.h"
+#include "platform/os/linux/DiskKindLinux.h"
 
 #include "platform/os/UniqueFd.h"
 
