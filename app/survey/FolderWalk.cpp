@@ -10,11 +10,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -77,10 +77,13 @@ public:
         while (!word_.compare_exchange_weak(word, Word(word, stage), std::memory_order_release,
                                             std::memory_order_relaxed)) {
         }
+        // Only a folder the walk sleeps on wakes it, so a finished folder costs no wake-up.
         // Through the lock, so a waiter that saw Reading is asleep before the call or sees
         // the new stage itself.
-        { const std::lock_guard lock(StageMutex()); }
-        StageChanged().notify_all();
+        if ((word & kWaited) != 0) {
+            { const std::lock_guard lock(StageMutex()); }
+            StageChanged().notify_all();
+        }
     }
     // Returns once no thread is reading it: the stage then. A folder takes microseconds
     // to read when its blocks are cached, so the walk spins a little before it sleeps:
@@ -97,6 +100,7 @@ public:
             CpuRelax();
         }
         std::unique_lock lock(StageMutex());
+        word_.fetch_or(kWaited, std::memory_order_acq_rel);
         StageChanged().wait(lock, [this] { return Stage() != ReadStage::Reading; });
         return Stage();
     }
@@ -113,11 +117,13 @@ private:
     }
 
     static constexpr std::uint8_t kGivenUp = 0x80;
-    static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & ~kGivenUp); }
+    static constexpr std::uint8_t kWaited = 0x40; // the walk sleeps until it is read
+    static constexpr std::uint8_t kStage = 0x3f;
+    static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & kStage); }
     static std::uint8_t Word(std::uint8_t old, ReadStage stage) {
-        return static_cast<std::uint8_t>((old & kGivenUp) | static_cast<std::uint8_t>(stage));
+        return static_cast<std::uint8_t>((old & ~kStage) | static_cast<std::uint8_t>(stage));
     }
-    std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
+    mutable std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
 };
 
 // One folder of the walk.
@@ -155,12 +161,120 @@ struct Node {
     }
 };
 
-struct FileIdHash {
-    std::size_t operator()(const os::TFileId& id) const noexcept {
-        return std::hash<std::uint64_t>()(id.Inode * 0x9e3779b97f4a7c15ULL ^ id.Device);
+std::size_t HashOf(const os::TFileId& id) {
+    std::uint64_t h = (id.Inode ^ (id.Device << 32 | id.Device >> 32)) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(h ^ h >> 29);
+}
+
+// The folders entered (or claimed) once, by id: open addressing in one array, so an insert
+// is a probe or two in memory already touched, not a node allocated per folder.
+class FileIdSet {
+public:
+    // False when `id` was in the set already.
+    bool Insert(const os::TFileId& id) {
+        if (id == os::TFileId{}) {
+            return !std::exchange(hasZero_, true); // the empty slot's own value
+        }
+        if ((count_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        if (!Place(slots_, id)) {
+            return false;
+        }
+        ++count_;
+        return true;
     }
+
+private:
+    static bool Place(std::vector<os::TFileId>& slots, const os::TFileId& id) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = HashOf(id) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == id) {
+                return false;
+            }
+            if (slots[at] == os::TFileId{}) {
+                slots[at] = id;
+                return true;
+            }
+        }
+    }
+    void Grow() {
+        std::vector<os::TFileId> grown(std::max<std::size_t>(64, slots_.size() * 2));
+        for (const os::TFileId& id : slots_) {
+            if (id != os::TFileId{}) {
+                Place(grown, id);
+            }
+        }
+        slots_.swap(grown);
+    }
+
+    std::vector<os::TFileId> slots_;
+    std::size_t count_ = 0;
+    bool hasZero_ = false;
 };
-using FileIdSet = std::unordered_set<os::TFileId, FileIdHash>;
+
+// A folder's file records, kept for the next folder once the walk is done with them.
+struct FileBuffers {
+    std::vector<FileRecord> Files;
+    std::string Names;
+};
+
+// A folder is read on one thread and let go on the walking thread, and freeing into
+// another thread's heap waits for that heap's lock: so the walk hands its emptied buffers
+// back to the readers, a batch at a time, and few are freed or allocated at all.
+class BufferShelf {
+public:
+    // On the walking thread.
+    void Give(std::vector<FileRecord>& files, std::string& names) {
+        if (files.capacity() > kLargest || names.capacity() > kLargest * 64) {
+            std::vector<FileRecord>().swap(files);
+            std::string().swap(names);
+            return;
+        }
+        files.clear();
+        names.clear();
+        std::vector<FileBuffers>& mine = Stash();
+        std::vector<FileBuffers>& to = mine.size() < kBatch ? mine : given_;
+        to.push_back({std::move(files), std::move(names)});
+        files = {};
+        names = {};
+        if (given_.size() >= kBatch) {
+            const std::lock_guard lock(mutex_);
+            std::move(given_.begin(), given_.end(), std::back_inserter(shelf_));
+            given_.clear();
+        }
+    }
+    // On any thread: buffers for the folder it reads, empty when none are spare.
+    void Take(std::vector<FileRecord>& files, std::string& names) {
+        std::vector<FileBuffers>& mine = Stash();
+        if (mine.empty()) {
+            const std::lock_guard lock(mutex_);
+            const std::size_t n = std::min(kBatch, shelf_.size());
+            std::move(shelf_.end() - static_cast<std::ptrdiff_t>(n), shelf_.end(),
+                      std::back_inserter(mine));
+            shelf_.resize(shelf_.size() - n);
+        }
+        if (!mine.empty()) {
+            files = std::move(mine.back().Files);
+            names = std::move(mine.back().Names);
+            mine.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatch = 16;
+    // Records; a larger folder's are freed, so what the threads keep stays small.
+    static constexpr std::size_t kLargest = 256;
+    // Each thread's few spare buffers, also between walks.
+    static std::vector<FileBuffers>& Stash() {
+        thread_local std::vector<FileBuffers> stash;
+        return stash;
+    }
+
+    std::mutex mutex_;
+    std::vector<FileBuffers> shelf_;
+    std::vector<FileBuffers> given_; // the walking thread's, not yet on the shelf
+};
 
 // Folders open at once for reading ahead: of the descriptors left, what every thread
 // may need besides (the folder it reads, a file's extent look, the folders the walk
@@ -229,6 +343,7 @@ public:
             below.append(name);
             return limits_.Excluded(below, isFolder);
         };
+        buffers_.Take(node->Files, node->Names);
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -276,9 +391,10 @@ public:
     // Every thread claims every folder it reads, so the set is split by hash: threads
     // seldom wait for each other there.
     bool Claim(const os::TFileId& id) {
-        ClaimShard& shard = claims_[FileIdHash()(id) % claims_.size()];
+        // The hash's high bits pick the shard, its low bits the slot within it.
+        ClaimShard& shard = claims_[(HashOf(id) >> 58) % claims_.size()];
         const std::lock_guard lock(shard.Mutex);
-        return shard.Claimed.insert(id).second;
+        return shard.Claimed.Insert(id);
     }
 
     void SpawnChildren(TWorkPool::TGroup& jobs,
@@ -383,7 +499,7 @@ public:
             }
             first = false;
             // Here, in the walk's order, and only here, is a folder entered or not.
-            if (!entered.insert(node->Id).second) {
+            if (!entered.Insert(node->Id)) {
                 node->Folder.reset();
                 if (owned) {
                     node->State.Finish(ReadStage::Claimed);
@@ -426,8 +542,7 @@ public:
                 break;
             }
             files.clear();
-            std::vector<FileRecord>().swap(node->Files);
-            std::string().swap(node->Names);
+            buffers_.Give(node->Files, node->Names);
             for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
                 stack_.push_back(std::move(*child));
             }
@@ -458,6 +573,7 @@ private:
                 }
             }
             if (!next || jobs == nullptr) {
+
                 return node.State.WaitWhileReading();
             }
             const std::vector<std::shared_ptr<Node>> children = ReadOne(next);
@@ -563,6 +679,7 @@ private:
     };
     std::array<ClaimShard, 32> claims_;
     std::vector<std::shared_ptr<Node>> stack_; // the walk's own, on its thread
+    BufferShelf buffers_;
 };
 
 } // namespace
