@@ -78,10 +78,10 @@ public:
                                             std::memory_order_relaxed)) {
         }
         // Only a folder the walk sleeps on wakes it, so a finished folder costs no wake-up.
-        // Through the lock, so a waiter that saw Reading is asleep before the call or sees
+        // Under the lock, so a waiter that saw Reading is asleep before the call or sees
         // the new stage itself.
         if ((word & kWaited) != 0) {
-            { const std::lock_guard lock(StageMutex()); }
+            const std::lock_guard lock(StageMutex());
             StageChanged().notify_all();
         }
     }
@@ -219,11 +219,17 @@ struct FileBuffers {
     std::string Names;
 };
 
+// Spare buffers one thread holds for the folders it reads.
+using BufferStash = std::vector<FileBuffers>;
+
 // A folder is read on one thread and let go on the walking thread, and freeing into
 // another thread's heap waits for that heap's lock: so the walk hands its emptied buffers
 // back to the readers, a batch at a time, and few are freed or allocated at all.
 class BufferShelf {
 public:
+    // The walking thread's own stash.
+    BufferStash& Own() { return own_; }
+
     // On the walking thread.
     void Give(std::vector<FileRecord>& files, std::string& names) {
         if (files.capacity() > kLargest || names.capacity() > kLargest * 64) {
@@ -233,8 +239,7 @@ public:
         }
         files.clear();
         names.clear();
-        std::vector<FileBuffers>& mine = Stash();
-        std::vector<FileBuffers>& to = mine.size() < kBatch ? mine : given_;
+        BufferStash& to = own_.size() < kBatch ? own_ : given_;
         to.push_back({std::move(files), std::move(names)});
         files = {};
         names = {};
@@ -244,36 +249,41 @@ public:
             given_.clear();
         }
     }
-    // On any thread: buffers for the folder it reads, empty when none are spare.
-    void Take(std::vector<FileRecord>& files, std::string& names) {
-        std::vector<FileBuffers>& mine = Stash();
-        if (mine.empty()) {
+    // Buffers for the folder a thread reads from its stash, which is filled from the shelf
+    // when empty; left empty when none are spare.
+    void Take(std::vector<FileRecord>& files, std::string& names, BufferStash& stash) {
+        if (stash.empty()) {
             const std::lock_guard lock(mutex_);
             const std::size_t n = std::min(kBatch, shelf_.size());
             std::move(shelf_.end() - static_cast<std::ptrdiff_t>(n), shelf_.end(),
-                      std::back_inserter(mine));
+                      std::back_inserter(stash));
             shelf_.resize(shelf_.size() - n);
         }
-        if (!mine.empty()) {
-            files = std::move(mine.back().Files);
-            names = std::move(mine.back().Names);
-            mine.pop_back();
+        if (!stash.empty()) {
+            files = std::move(stash.back().Files);
+            names = std::move(stash.back().Names);
+            stash.pop_back();
         }
+    }
+    // What a reader did not use goes back on the shelf.
+    void Return(BufferStash& stash) {
+        if (stash.empty()) {
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        std::move(stash.begin(), stash.end(), std::back_inserter(shelf_));
+        stash.clear();
     }
 
 private:
     static constexpr std::size_t kBatch = 16;
-    // Records; a larger folder's are freed, so what the threads keep stays small.
+    // Records; a larger folder's are freed, so what the shelf keeps stays small.
     static constexpr std::size_t kLargest = 256;
-    // Each thread's few spare buffers, also between walks.
-    static std::vector<FileBuffers>& Stash() {
-        thread_local std::vector<FileBuffers> stash;
-        return stash;
-    }
 
     std::mutex mutex_;
-    std::vector<FileBuffers> shelf_;
-    std::vector<FileBuffers> given_; // the walking thread's, not yet on the shelf
+    BufferStash shelf_;
+    BufferStash own_;   // the walking thread's
+    BufferStash given_; // the walking thread's, not yet on the shelf
 };
 
 // Folders open at once for reading ahead: of the descriptors left, what every thread
@@ -325,7 +335,7 @@ public:
     }
 
     // Reads the entries of the open folder: its files' information, and its subfolders.
-    ReadStage Fill(const std::shared_ptr<Node>& node) {
+    ReadStage Fill(const std::shared_ptr<Node>& node, BufferStash& stash) {
         os::TFolderEntries& entries = Entries();
         const std::shared_ptr<os::IFolder> folder = std::move(node->Folder);
         errno = 0;
@@ -343,7 +353,7 @@ public:
             below.append(name);
             return limits_.Excluded(below, isFolder);
         };
-        buffers_.Take(node->Files, node->Names);
+        buffers_.Take(node->Files, node->Names, stash);
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -412,10 +422,11 @@ public:
     // folder read ahead costs no hand-off and no wake-up.
     void ReadAhead(TWorkPool::TGroup& jobs, std::shared_ptr<Node> first) {
         std::vector<std::shared_ptr<Node>> ahead{std::move(first)};
+        BufferStash stash;
         while (!ahead.empty()) {
             const std::shared_ptr<Node> node = std::move(ahead.back());
             ahead.pop_back();
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(node);
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(node, stash);
             ahead.insert(ahead.end(), children.rbegin(), children.rend());
             if (ahead.size() > 1 && jobs.Pool().HasIdleThreads()) {
                 const auto half = static_cast<std::ptrdiff_t>(ahead.size() / 2);
@@ -424,11 +435,13 @@ public:
                 SpawnChildren(jobs, given);
             }
         }
+        buffers_.Return(stash);
     }
 
     // Reads one folder ahead of the walk, when that is likely of use; its subfolders when
     // it was read.
-    std::vector<std::shared_ptr<Node>> ReadOne(const std::shared_ptr<Node>& node) {
+    std::vector<std::shared_ptr<Node>> ReadOne(const std::shared_ptr<Node>& node,
+                                               BufferStash& stash) {
         if (Cancelled() || node->Abandoned() ||
             open_.load(std::memory_order_relaxed) >= budget_.load(std::memory_order_relaxed)) {
             return {}; // the walk reads it itself when it comes there
@@ -446,7 +459,7 @@ public:
         ReadStage stage = ReadStage::System;
         if (!node->Folder->System()) {
             stage = !Enters(*node)    ? ReadStage::Elsewhere
-                    : Claim(node->Id) ? Fill(node)
+                    : Claim(node->Id) ? Fill(node, stash)
                                       : ReadStage::Claimed;
         }
         node->Folder.reset();
@@ -515,7 +528,7 @@ public:
                     continue;
                 }
                 Claim(node->Id);
-                stage = Fill(node);
+                stage = Fill(node, buffers_.Own());
                 node->State.Finish(stage);
                 if (jobs != nullptr && stage == ReadStage::Read) {
                     SpawnChildren(*jobs, node->Children);
@@ -576,7 +589,7 @@ private:
 
                 return node.State.WaitWhileReading();
             }
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(next);
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(next, buffers_.Own());
             if (next->State.Stage() == ReadStage::Unread) {
                 return node.State.WaitWhileReading(); // not read here (no descriptors to spare)
             }
