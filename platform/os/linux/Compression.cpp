@@ -411,50 +411,20 @@ TCompressResult TakeLease(int fd) {
 
 } // namespace
 
-std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
+std::string PlatformRefusalText(const TCompressResult& result) {
     switch (result.Refusal) {
-    case TCompressRefusal::crNone:
-        return {};
     case TCompressRefusal::crShared:
         return "It shares its data with a snapshot or a copy; compressing it would take more "
                "space.";
-    case TCompressRefusal::crReplaced:
-        return "It was replaced or moved after the search.";
-    case TCompressRefusal::crLink:
-        return "It is a link to another file; links are not followed.";
-    case TCompressRefusal::crNotRegular:
-        return "It is not a regular file.";
     case TCompressRefusal::crNotBtrfs:
         return "The file system does not compress files (only btrfs does).";
-    case TCompressRefusal::crNoCow:
-        return "It is marked not to be copied on write.";
-    case TCompressRefusal::crReadOnlyFile:
-        return "It is marked read-only.";
     case TCompressRefusal::crReadOnlyVolume:
         return "It lies on a read-only volume or snapshot.";
-    case TCompressRefusal::crNotPermitted:
-        return "You may not change it.";
-    case TCompressRefusal::crMissing:
-        return "It was deleted or moved after the search.";
-    case TCompressRefusal::crNoRoom:
-        return "There is not enough free space on " +
-               (mountPoint.empty() ? "its volume" : mountPoint) + " to rewrite it safely.";
-    case TCompressRefusal::crVolumeFull:
-        return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
-               "is full; it was left as it was.";
-    case TCompressRefusal::crQuota:
-        return "A disk quota is used up; it was left as it was.";
-    case TCompressRefusal::crCancelled:
-        return "The pass was stopped.";
-    case TCompressRefusal::crInUse:
-        return "Another program has it open; it was left as it was.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted.";
-    case TCompressRefusal::crSystem:
-        break;
+    default:
+        return {};
     }
-    std::string text = result.Error != 0 ? std::strerror(result.Error) : "Unknown error";
-    return "The system refused: " + text + ".";
 }
 
 TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,
