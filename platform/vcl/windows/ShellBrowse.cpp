@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/windows/ShellIdList.h"
 #include "platform/vcl/windows/SystemWindows.h"
 
 #include <QString>
@@ -12,8 +13,6 @@
 #include <vector>
 #include <windows.h>
 // The shell's headers need windows.h before them.
-#include "platform/vcl/windows/ShellIdList.h"
-
 #include <shellapi.h>
 #include <shlobj.h>
 

@@ -1,6 +1,10 @@
 // An item-id list of the shell's allocator, freed when it goes: what the shell's calls give
-// (ShellItems.cpp, ShellBrowse.cpp). Needs windows.h and shlobj.h before it.
+// (ShellItems.cpp, ShellBrowse.cpp).
 #pragma once
+
+#include <windows.h>
+// The shell's headers need windows.h before them.
+#include <shlobj.h>
 
 namespace vcl {
 

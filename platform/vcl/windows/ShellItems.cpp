@@ -4,13 +4,13 @@
 // virtual folders.
 #include "platform/vcl/ShellItems.h"
 
+#include "platform/vcl/windows/ShellIdList.h"
+
 #include <QDir>
 #include <QString>
 #include <vector>
 #include <windows.h>
 // The shell's headers need windows.h before them.
-#include "platform/vcl/windows/ShellIdList.h"
-
 #include <shellapi.h>
 #include <shlobj.h>
 
