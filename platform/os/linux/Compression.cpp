@@ -293,17 +293,32 @@ TCompressResult CompressRange(int fd, std::uint64_t start, std::uint64_t length)
     return WaitWritten(fd, start, length);
 }
 
+// How much of [start, start + length) the extents `left` cover.
+std::uint64_t BytesWithin(const std::vector<PieceExtent>& left, std::uint64_t start,
+                          std::uint64_t length) {
+    std::uint64_t bytes = 0;
+    for (const PieceExtent& e : left) {
+        const std::uint64_t from = std::max(e.Logical, start);
+        const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
+        bytes += from < to ? to - from : 0;
+    }
+    return bytes;
+}
+
 // One piece rewritten compressed by the file system. The request answers success when it
-// passed over part of the range (it skips ranges it finds busy, which a loaded machine makes
-// common), so the piece's map is compared before and after, and what still lies where it
-// lay is asked for again, a few times.
+// passed over part of the range: on a loaded machine it often rewrites one 256 KiB cluster
+// and then skips to the end of the old extent. So the piece's map is compared before and
+// after, and what still lies where it lay is asked for again for as long as each round
+// gains ground; rounds that gain nothing end it after a few, asking cluster by cluster.
 TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
-    constexpr int kRetries = 8;
+    constexpr int kStalls = 8;
+    constexpr std::uint64_t kCluster = 256 * 1024;
     std::vector<PieceExtent> before;
     const bool mapped = MapPiece(fd, start, length, before);
     TCompressResult result = CompressRange(fd, start, length);
     std::vector<PieceExtent> after;
-    for (int retry = 0; result.Ok() && mapped && retry < kRetries; ++retry) {
+    std::uint64_t leftBytes = length + 1;
+    for (int stalls = 0; result.Ok() && mapped && stalls < kStalls;) {
         if (!MapPiece(fd, start, length, after)) {
             break;
         }
@@ -322,14 +337,18 @@ TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length)
             break;
         }
         left = PassedOver(before, after);
-        if (left.empty()) {
+        const std::uint64_t bytes = BytesWithin(left, start, length);
+        if (bytes == 0) {
             break;
         }
+        stalls = bytes < leftBytes ? 0 : stalls + 1;
+        leftBytes = bytes;
         for (const PieceExtent& e : left) {
             const std::uint64_t from = std::max(e.Logical, start);
             const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
-            if (from < to && result.Ok()) {
-                result = CompressRange(fd, from, to - from);
+            const std::uint64_t step = stalls == 0 ? to - from : kCluster;
+            for (std::uint64_t at = from; at < to && result.Ok(); at += step) {
+                result = CompressRange(fd, at, std::min(step, to - at));
             }
         }
     }
