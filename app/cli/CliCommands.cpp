@@ -11,6 +11,7 @@
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyContext.h"
 #include "platform/os/LocalCompressionTarget.h"
+#include "platform/os/SystemError.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -70,10 +71,11 @@ std::vector<std::string> ReadableFolders(const std::vector<std::string>& folders
                                          os::IFileSystem& fileSystem, CommandRun& run) {
     std::vector<std::string> readable;
     for (const std::string& folder : folders) {
-        errno = 0;
-        if (folder.empty() || fileSystem.OpenFolder(folder) == nullptr) {
-            const int error = folder.empty() ? ENOENT : errno;
-            TellOf(run.Err, folder, error != 0 ? std::strerror(error) : "not a folder");
+        os::ClearSystemError();
+        if (fileSystem.OpenFolder(folder) == nullptr) {
+            const int error = os::LastSystemError();
+            TellOf(run.Err, folder,
+                   error != 0 ? os::SystemErrorText(error).c_str() : "not a folder");
             run.Unreadable = true;
         } else {
             readable.push_back(folder);
@@ -97,7 +99,7 @@ TWalkLimits Limits(const TCliOptions& options, const std::vector<TPathGlob>& glo
     // Told once the progress line is gone, so the two never share a line.
     limits.Unreadable = [&unreadable](const std::string& path, int error) {
         unreadable.push_back(QuoteForTerminal(path) + ": " +
-                             (error != 0 ? std::strerror(error) : "cannot be read"));
+                             (error != 0 ? os::SystemErrorText(error) : "cannot be read"));
     };
     return limits;
 }
@@ -197,9 +199,11 @@ void NamedRows(const std::vector<std::string>& paths, CommandRun& run, TFileList
             continue;
         }
         os::TFileInformation info;
-        errno = 0;
+        os::ClearSystemError();
         if (!run.FileSystem.FileInformation(path, info)) {
-            TellOf(run.Err, path, errno != 0 ? std::strerror(errno) : "not a regular file");
+            const int error = os::LastSystemError();
+            TellOf(run.Err, path,
+                   error != 0 ? os::SystemErrorText(error).c_str() : "not a regular file");
             run.Missing = true;
         }
     }
