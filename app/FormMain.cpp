@@ -15,6 +15,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/LocalCompressionTarget.h"
 #include "platform/os/LocalFileSystem.h"
+#include "platform/rtl/FileNameText.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/BusyState.h"
 #include "platform/vcl/ComCtrls.h"
@@ -25,7 +26,6 @@
 #include "platform/vcl/Screen.h"
 #include "platform/vcl/StdCtrls.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QStandardPaths>
 #include <algorithm>
@@ -63,11 +63,11 @@ TMenuItem* MakeItem(TfrmMain* form, TMenuItem& under, const char* name, const ch
     return item;
 }
 
-// Shown text to a path's bytes, the way the system spells file names.
-std::string PathBytes(const QString& text) {
-    const QByteArray bytes = QFile::encodeName(text);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+// A column of the list as the design has it.
+struct ListColumn {
+    const char* Caption;
+    int Width;
+};
 
 } // namespace
 
@@ -112,15 +112,12 @@ void TfrmMain::Design() {
     FileListView = Make<TListView>(this, this, "FileListView");
     FileListView->SetBounds(0, 89, 424, 140);
     FileListView->SetAlign(TAlign::alClient);
-    struct Column {
-        const char* caption;
-        int width;
-    };
-    for (const Column c : {Column{"Name", 100}, Column{"Path", 100}, Column{"Last Accessed", 50},
-                           Column{"Size", 50}, Column{"Compressed", 50}}) {
+    for (const ListColumn c :
+         {ListColumn{"Name", 100}, ListColumn{"Path", 100}, ListColumn{"Last Accessed", 50},
+          ListColumn{"Size", 50}, ListColumn{"Compressed", 50}}) {
         TListColumn* column = FileListView->Columns().Add();
-        column->SetCaption(QString::fromLatin1(c.caption));
-        column->SetWidth(c.width);
+        column->SetCaption(QString::fromLatin1(c.Caption));
+        column->SetWidth(c.Width);
     }
     FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
     FileListView->SetReadOnly(true);
@@ -245,7 +242,7 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     // The walk fills a list of its own on the worker thread; the view shows an empty one
     // meanwhile, so it never reads rows while they are added.
     FileListView->SetData(std::make_unique<TFileList>(vcl::CollationLocale()));
-    const std::string folder = PathBytes(folderText);
+    const std::string folder = FileNameBytes(folderText);
     // The thread rule for the folder's disk, once for the walk, the sort and the pass.
     survey_.reset();
     survey_ =
@@ -257,7 +254,7 @@ void TfrmMain::SearchFolder(const QString& folderText) {
     busy.OnCancel = [&progress] { progress.Cancel(); };
     busy.OnProgress = [this, &progress, &announcer] {
         const QString lead = SearchProgressLead(progress.Examined.load(), progress.Listed.load());
-        ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(progress.Current())), true);
+        ShowProgress(lead, FileNameText(progress.Current()), true);
         announcer.Progress(lead.chopped(2));
     };
     TFileList& list = *found;
@@ -300,7 +297,7 @@ void TfrmMain::TellOfAccessTimes(const std::string& folder) {
     if (!mountPoint) {
         return;
     }
-    const QString point = QFile::decodeName(QByteArray::fromStdString(*mountPoint));
+    const QString point = FileNameText(*mountPoint);
     // Under noatime no read and no write moves a file's access time: it stays where the
     // file's creation (or the last read before noatime, or a program setting it) put it.
     ShowInfoBox(QStringLiteral("The file system mounted at %1 does not record when files are "
@@ -356,9 +353,9 @@ void TfrmMain::btnCopressClick(TObject* /*Sender*/) {
         const std::uint64_t total = progress.Total.load();
         const std::uint64_t at = std::min(progress.Done.load() + 1, total);
         const std::string current = progress.Current();
-        const std::string name = current.substr(current.rfind('/') + 1);
+        const std::string name = current.substr(current.rfind(os::PathDelimiter) + 1);
         const QString lead = PassProgressLead(at, total);
-        ShowProgress(lead, QFile::decodeName(QByteArray::fromStdString(name)), false);
+        ShowProgress(lead, FileNameText(name), false);
         announcer.Progress(lead.chopped(2));
     };
     // Each row not marked compressed is checked, then rewritten through the window's

@@ -1,20 +1,24 @@
 // dormavik-list-bench: how much filling the report list adds to the walk.
 //
-//   dormavik-list-bench [--walk-only] [--days TEXT] FOLDER
+//   dormavik-list-bench [--walk-only] [--days TEXT] [--threads N] FOLDER
 //
 // Starts the main window offscreen as the program does, with FOLDER and the day text in its
-// fields, then presses Search: the scan fills the window's list, which is then sorted and
-// painted. With --walk-only the same walk and age test run but the rows are dropped, which
-// is the yardstick. Prints one line:
+// fields, then presses Search with the mouse (a press and a release on the button, delivered
+// as the window system's would be): the scan fills the window's list, sorted, and the handler
+// returns when the rows are in the list; then the list is painted. With --walk-only the same
+// walk and age test run but the rows are dropped, which is the yardstick. --threads sets the
+// window's thread count (else the thread rule's). Prints one line:
 //
 //   mode=fill rows=N walk_ms=W sort_ms=S paint_ms=P total_ms=T base_kb=B end_kb=E peak_kb=K
 //
+// walk_ms is the press until the rows are in the list (the walk alone with --walk-only);
 // base_kb is the resident size before the walk, end_kb after the paint, peak_kb the peak
 // resident size of the run.
 #include "app/FormMain.h"
 #include "app/core/ModuleStartup.h"
 #include "app/core/TextRules.h"
 #include "app/survey/StaleFileScan.h"
+#include "app/survey/SurveyContext.h"
 #include "forms/TZelRegistrySrc.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LocalFileSystem.h"
@@ -25,14 +29,18 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,8 +63,22 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 }
 
 int Usage() {
-    std::fputs("usage: dormavik-list-bench [--walk-only] [--days TEXT] FOLDER\n", stderr);
+    std::fputs("usage: dormavik-list-bench [--walk-only] [--days TEXT] [--threads N] FOLDER\n",
+               stderr);
     return 2;
+}
+
+// A press and a release of the left button in the middle of `widget`, as a user's click;
+// returns when the click's handler has.
+void ClickWithMouse(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 } // namespace
@@ -64,12 +86,15 @@ int Usage() {
 int main(int argc, char** argv) {
     bool walkOnly = false;
     QString daysText = QStringLiteral("120");
+    unsigned threads = 0;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--walk-only") == 0) {
             walkOnly = true;
         } else if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc) {
             daysText = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         } else if (argv[i][0] == '-' || folder != nullptr) {
             return Usage();
         } else {
@@ -97,6 +122,9 @@ int main(int argc, char** argv) {
     application.CreateForm(form);
     form->eDays->SetText(daysText);
     form->eSearch->SetText(QFile::decodeName(folder));
+    if (threads > 0) {
+        form->SetThreads(threads);
+    }
     form->Show();
     QApplication::processEvents();
 
@@ -106,12 +134,14 @@ int main(int argc, char** argv) {
     if (walkOnly) {
         os::TLocalFileSystem fileSystem;
         os::TLocalClock clock;
+        // On a pool as the window's search, so the two runs differ only by the rows kept.
+        TSurveyContext survey(fileSystem, std::vector<std::string>{folder}, threads);
         TStaleFileScan scan(fileSystem, clock, NumberFromText(daysText),
                             [&dropped](const TFileFacts&) { ++dropped; });
+        scan.SetPool(&survey.Pool());
         scan.SearchFolder(folder);
     } else {
-        // What the Search button does.
-        form->btnSearch->Click();
+        ClickWithMouse(form->btnSearch->Widget());
     }
     const double walkMs = MsSince(start);
     // What the user waits for next: the rows in order and the first screen of them.

@@ -1,10 +1,10 @@
 #include "controls/TZelVerLabelSrc.h"
 
 #include "platform/os/VersionInfo.h"
+#include "platform/rtl/FileNameText.h"
 #include "platform/vcl/Application.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ const QString kNoVersionInfo = QStringLiteral("< No Version Info >");
 std::string ExecutablePath() {
     const QString path = vcl::Application != nullptr ? vcl::Application->ExeName()
                                                      : QCoreApplication::applicationFilePath();
-    return QFile::encodeName(path).toStdString();
+    return vcl::FileNameBytes(path);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/survey/StaleFileScan.h"
 #include "app/survey/SurveyContext.h"
 #include "platform/os/LocalCompressionTarget.h"
+#include "platform/os/SystemError.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -34,7 +35,7 @@ void TellOf(std::FILE* err, const std::string& path, const char* reason) {
 }
 
 // What one run of a command shares.
-struct TRun {
+struct CommandRun {
     const TCliOptions& Options;
     os::IFileSystem& FileSystem;
     os::IClock& Clock;
@@ -67,13 +68,14 @@ void TellOfAccessTimes(const std::string& folder, TMountNotices& notices, std::F
 
 // Each bad folder is named; the others are still walked.
 std::vector<std::string> ReadableFolders(const std::vector<std::string>& folders,
-                                         os::IFileSystem& fileSystem, TRun& run) {
+                                         os::IFileSystem& fileSystem, CommandRun& run) {
     std::vector<std::string> readable;
     for (const std::string& folder : folders) {
-        errno = 0;
-        if (folder.empty() || fileSystem.OpenFolder(folder) == nullptr) {
-            const int error = folder.empty() ? ENOENT : errno;
-            TellOf(run.Err, folder, error != 0 ? std::strerror(error) : "not a folder");
+        os::ClearSystemError();
+        if (fileSystem.OpenFolder(folder) == nullptr) {
+            const int error = os::LastSystemError();
+            TellOf(run.Err, folder,
+                   error != 0 ? os::SystemErrorText(error).c_str() : "not a folder");
             run.Unreadable = true;
         } else {
             readable.push_back(folder);
@@ -97,13 +99,13 @@ TWalkLimits Limits(const TCliOptions& options, const std::vector<TPathGlob>& glo
     // Told once the progress line is gone, so the two never share a line.
     limits.Unreadable = [&unreadable](const std::string& path, int error) {
         unreadable.push_back(QuoteForTerminal(path) + ": " +
-                             (error != 0 ? std::strerror(error) : "cannot be read"));
+                             (error != 0 ? os::SystemErrorText(error) : "cannot be read"));
     };
     return limits;
 }
 
 // The window's scan of one folder, each listed file to `sink`.
-void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& sink) {
+void Survey(const std::string& folder, CommandRun& run, const TStaleFileScan::TSink& sink) {
     std::vector<std::string> unreadable;
     {
         const TTerminalProgress line(run.Progress, ::fileno(run.Err), &TTerminalProgress::ScanLine);
@@ -121,7 +123,7 @@ void Survey(const std::string& folder, TRun& run, const TStaleFileScan::TSink& s
     TellOfAccessTimes(folder, run.ToldMounts, run.Err);
 }
 
-void SurveyInto(const std::string& folder, TRun& run, TFileList& list) {
+void SurveyInto(const std::string& folder, CommandRun& run, TFileList& list) {
     TFileList::TUpdate update(list);
     Survey(folder, run, [&list](const TFileFacts& facts) { list.Append(facts); });
     // Sorted now, before the rows are read (on the pool, too).
@@ -167,7 +169,7 @@ bool ReadNamedPaths(const std::string& from, std::vector<std::string>& paths, st
 
 // The rows of the files named by --from, each examined as the walk examines a file: the
 // day test when one was given, --min-size and --exclude. A path that names no file is told.
-void NamedRows(const std::vector<std::string>& paths, TRun& run, TFileList& list) {
+void NamedRows(const std::vector<std::string>& paths, CommandRun& run, TFileList& list) {
     TFileList::TUpdate update(list);
     std::set<os::TFileId> seen;
     bool listed = false;
@@ -197,22 +199,24 @@ void NamedRows(const std::vector<std::string>& paths, TRun& run, TFileList& list
             continue;
         }
         os::TFileInformation info;
-        errno = 0;
+        os::ClearSystemError();
         if (!run.FileSystem.FileInformation(path, info)) {
-            TellOf(run.Err, path, errno != 0 ? std::strerror(errno) : "not a regular file");
+            const int error = os::LastSystemError();
+            TellOf(run.Err, path,
+                   error != 0 ? os::SystemErrorText(error).c_str() : "not a regular file");
             run.Missing = true;
         }
     }
 }
 
 // Totals of the count form.
-struct TCounted {
+struct Counted {
     std::uint64_t Files = 0;
     std::uint64_t Bytes = 0;
     std::uint64_t Compressed = 0;
     std::uint64_t CompressedBytes = 0;
 
-    void Add(const TCounted& other) {
+    void Add(const Counted& other) {
         Files += other.Files;
         Bytes += other.Bytes;
         Compressed += other.Compressed;
@@ -225,7 +229,7 @@ QString Grouped(std::uint64_t n) {
 }
 
 // "<label>: 1,234 files, 5.6 MB; 12 compressed, 1.2 MB"
-std::string CountLine(const std::string& label, const TCounted& counted) {
+std::string CountLine(const std::string& label, const Counted& counted) {
     const QString text =
         QStringLiteral("%1 %2, %3; %4 compressed, %5")
             .arg(Grouped(counted.Files),
@@ -235,14 +239,14 @@ std::string CountLine(const std::string& label, const TCounted& counted) {
     return label + ": " + text.toLocal8Bit().toStdString() + "\n";
 }
 
-int List(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
+int List(CommandRun& run, const std::vector<std::string>& folders, std::FILE* out) {
     TBufferedOutput output(out);
     const TCliOptions& options = run.Options;
-    TCounted total;
+    Counted total;
     for (const std::string& folder : folders) {
         if (options.Format == TRowFormat::Count && !options.Null) {
             // The walk and the age test as the list has them, the rows counted, not kept.
-            TCounted counted;
+            Counted counted;
             Survey(folder, run, [&counted](const TFileFacts& facts) {
                 ++counted.Files;
                 counted.Bytes += facts.Size;
@@ -280,7 +284,7 @@ int List(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
 
 // Every folder's rows first, as the window lists before it compresses; or the rows of the
 // files --from names, checked and compressed as listed rows are. Empty after a cancel.
-std::vector<std::unique_ptr<TFileList>> RowsToCompress(TRun& run,
+std::vector<std::unique_ptr<TFileList>> RowsToCompress(CommandRun& run,
                                                        const std::vector<std::string>& folders) {
     std::vector<std::unique_ptr<TFileList>> lists;
     if (!run.Options.From.empty()) {
@@ -308,7 +312,7 @@ std::vector<std::unique_ptr<TFileList>> RowsToCompress(TRun& run,
     return lists;
 }
 
-int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out) {
+int Compress(CommandRun& run, const std::vector<std::string>& folders, std::FILE* out) {
     const TCliOptions& options = run.Options;
     TSurveyProgress& progress = run.Progress;
     std::FILE* err = run.Err;
@@ -377,7 +381,7 @@ int Compress(TRun& run, const std::vector<std::string>& folders, std::FILE* out)
 int RunCliCommand(const TCliOptions& options, os::IFileSystem& fileSystem, os::IClock& clock,
                   TSurveyProgress& progress, std::FILE* out, std::FILE* err) {
     const TSurveyContext context(fileSystem, options.Folders, options.Threads);
-    TRun run{options, fileSystem, clock, progress, err, context, {}, {}};
+    CommandRun run{options, fileSystem, clock, progress, err, context, {}, {}};
     for (const std::string& pattern : options.Excludes) {
         run.Globs.emplace_back(pattern);
     }

@@ -42,10 +42,10 @@ void AppendTsvRow(std::string& text, const TFileRow& row,
 // Making the texts of a million rows takes longer than the walk that found them, so blocks
 // of rows are made on the survey's pool, a wave at a time, and written in list order.
 // `append(text, row, dates)` appends one row's text.
-// `TCache` is what a block keeps from row to row (texts of dates or folders).
-template <typename TCache, typename TAppend>
+// `Cache` is what a block keeps from row to row (texts of dates or folders).
+template <typename Cache, typename Append>
 void WriteOnPool(const TFileList& list, TBufferedOutput& out, TWorkPool& pool,
-                 const TAppend& append) {
+                 const Append& append) {
     // Sorted already (TFileList::Sort), so the pool's threads only read the rows.
     const std::size_t rows = static_cast<std::size_t>(list.RowCount());
     constexpr std::size_t kBlock = 4096;
@@ -55,7 +55,7 @@ void WriteOnPool(const TFileList& list, TBufferedOutput& out, TWorkPool& pool,
     for (std::size_t first = 0; first < blocks; first += wave) {
         const std::size_t count = std::min(wave, blocks - first);
         pool.Run(count, [&](std::size_t k) {
-            TCache cache;
+            Cache cache;
             std::string& text = texts[k];
             text.clear();
             const std::size_t end = std::min(rows, (first + k + 1) * kBlock);
@@ -116,12 +116,12 @@ void WriteText(const TFileList& list, TBufferedOutput& out) {
 }
 
 // What a block of JSON rows keeps from row to row.
-struct TJsonCache {
+struct JsonCache {
     std::unordered_map<vcl::TDayNumber, std::string> Dates;
     std::unordered_map<const std::string*, std::string> Folders;
 };
 
-void AppendJsonRow(std::string& line, const TFileRow& row, TJsonCache& cache);
+void AppendJsonRow(std::string& line, const TFileRow& row, JsonCache& cache);
 
 void AppendBase64(std::string& out, std::string_view bytes) {
     const QByteArray encoded =
@@ -236,13 +236,13 @@ std::string JsonLine(const TFileRow& row) {
 }
 
 void AppendJsonLine(std::string& line, const TFileRow& row) {
-    TJsonCache cache;
+    JsonCache cache;
     AppendJsonRow(line, row, cache);
 }
 
 namespace {
 
-void AppendJsonRow(std::string& line, const TFileRow& row, TJsonCache& cache) {
+void AppendJsonRow(std::string& line, const TFileRow& row, JsonCache& cache) {
     line += '{';
     AppendTextOrBytes(line, "name", row.NameBytes());
     line += ',';
@@ -278,7 +278,7 @@ void WriteRows(const TFileList& list, TRowFormat format, TBufferedOutput& out, T
         WriteText(list, out);
         break;
     case TRowFormat::Json:
-        WriteOnPool<TJsonCache>(list, out, pool, AppendJsonRow);
+        WriteOnPool<JsonCache>(list, out, pool, AppendJsonRow);
         break;
     case TRowFormat::Paths:
         WriteOnPool<int>(list, out, pool, [](std::string& text, const TFileRow& row, int&) {

@@ -1,6 +1,7 @@
 #include "app/cli/TerminalText.h"
 
 #include "app/cli/TerminalDevice.h"
+#include "app/cli/TerminalEscapes.h"
 
 #include <QList>
 
@@ -51,15 +52,16 @@ bool QuotedPoint(char32_t c) {
            (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += prefix;
+} // namespace
+
+void AppendHex(std::string& out, unsigned value, int digits, bool upper) {
+    static constexpr char kLower[] = "0123456789abcdef";
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    const char* digitsOf = upper ? kUpper : kLower;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        out += kDigits[(value >> shift) & 0xfU];
+        out += digitsOf[(value >> shift) & 0xfU];
     }
 }
-
-} // namespace
 
 int DisplayWidth(const QString& text) {
     int width = 0;
@@ -94,31 +96,13 @@ std::string QuoteForTerminal(std::string_view bytes) {
         char32_t point = 0;
         const std::size_t length = DecodeUtf8(bytes, point);
         if (length == 0) {
-            AppendHex(out, "\\x", static_cast<unsigned char>(bytes[0]), 2);
+            AppendEscapedByte(out, static_cast<unsigned char>(bytes[0]));
             bytes.remove_prefix(1);
             continue;
         }
-        switch (point) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (point < 0x20 || point == 0x7f) {
-                AppendHex(out, "\\x", point, 2);
-            } else if (QuotedPoint(point)) {
-                AppendHex(out, "\\u", point, 4);
-            } else {
-                out.append(bytes.substr(0, length));
-            }
+        const bool hidden = point < 0x20 || point == 0x7f || QuotedPoint(point);
+        if (!AppendEscapedPoint(out, point, hidden)) {
+            out.append(bytes.substr(0, length));
         }
         bytes.remove_prefix(length);
     }

@@ -16,11 +16,11 @@ QString KeepEnd(const QString& text, int cells);
 // U+10FFFF).
 std::size_t DecodeUtf8(std::string_view text, char32_t& point);
 
-// A name as it may be shown on a terminal or in a line of a message: a backslash is
-// written "\\", a tab "\t", a newline "\n", a carriage return "\r"; every other control
-// character (C0, DEL) and every byte that is not part of valid UTF-8 "\xHH"; the C1 controls
-// and the characters that turn the direction of text "\uHHHH". Every other character
-// stays, so no name can move the cursor, colour the terminal or end a line, and two names
-// that differ are shown differently.
+// A name as it may be shown on a terminal or in a line of a message: every control
+// character (C0, DEL), every byte that is not part of valid UTF-8, the C1 controls and the
+// characters that turn the direction of text are written as escapes, in the platform's
+// spelling (TerminalEscapes.h). Every other character stays, so no name can move the
+// cursor, colour the terminal or end a line, and two names that differ are shown
+// differently.
 std::string QuoteForTerminal(std::string_view bytes);
 QString QuoteForTerminal(const QString& text);

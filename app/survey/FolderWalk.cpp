@@ -2,11 +2,11 @@
 
 #include "app/survey/WorkPool.h"
 #include "platform/os/Descriptors.h"
+#include "platform/os/SystemError.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -321,7 +321,7 @@ public:
                                                   ? node.ParentFolder->OpenFolder(node.Name)
                                                   : fileSystem_.OpenFolder(node.Prefix);
         if (!folder) {
-            node.Error = errno;
+            node.Error = os::LastSystemError();
             return false;
         }
         node.ParentFolder.reset();
@@ -338,9 +338,9 @@ public:
     ReadStage Fill(const std::shared_ptr<Node>& node, BufferStash& stash) {
         os::TFolderEntries& entries = Entries();
         const std::shared_ptr<os::IFolder> folder = std::move(node->Folder);
-        errno = 0;
+        os::ClearSystemError();
         if (!folder->ReadEntries(entries, os::TEntryDetail::Kind)) {
-            node->Error = errno;
+            node->Error = os::LastSystemError();
             return ReadStage::Unreadable;
         }
         // The path below the first folder, made only for a walk that asks by path.

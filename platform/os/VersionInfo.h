@@ -1,8 +1,9 @@
 // The version-block calls: how big a file's block is, reading it, and finding a value in
 // it by sub-block path. The block layout is described in VersionBlock.h.
 //
-// A file's block is the content of its ".vs_version_info" ELF section. The calls go
-// through a source that tests can replace, so a program can be shown any block.
+// A file's block is the content of its ".vs_version_info" ELF section on Linux, its
+// VERSIONINFO resource on Windows. The calls go through a source that tests can replace,
+// so a program can be shown any block.
 #pragma once
 
 #include "platform/os/VersionBlock.h"
@@ -50,7 +51,9 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t size, void* data)
 //                                        its terminating zero)
 // Keys compare without regard to ASCII case, as the classic call does; the path is UTF-8.
 // On success value points into block (text is 2-byte aligned when block is). False when
-// the path names no node or the block is malformed; nothing is read outside block.
+// the path names no node or the block is malformed. On Linux our own parser
+// (linux/VersionQuery.cpp) reads nothing outside block; on Windows the system's
+// VerQueryValueW answers and trusts the block's stated length once it fits in block.
 bool VerQueryValue(std::span<const std::byte> block, std::string_view subBlock, const void*& value,
                    std::uint32_t& length);
 

@@ -1,4 +1,5 @@
-// The registry class: typed per-user values under key paths.
+// The registry class: typed per-user values under key paths. The key path rules and the
+// values' layout are shared (Registry.cpp); each platform keeps its own store.
 //
 // On Linux the store of HKEY_CURRENT_USER is one text file in the registry export
 // format, $XDG_CONFIG_HOME/<folder>/registry.reg (XDG_CONFIG_HOME defaults to
@@ -88,10 +89,17 @@ public:
     std::string SetAsideDamagedFile() const;
 
 private:
-    const TRegValue& Value(const QString& Name) const;
+    // The platform's store: the open key's value, raising ERegistryException when no key is
+    // open or it has no such value; and the value written to the open key, raising when no
+    // key is open or the store fails.
+    TRegValue Value(const QString& Name) const;
     void Write(const TRegValue& value);
     // Full path ("HKEY_CURRENT_USER\...") of Key by the OpenKey rule, or empty if invalid.
     QString Resolve(const QString& Key) const;
+    // The part of a full path below its root ("" for the root itself).
+    static QString BelowRoot(const QString& full);
+    // Whether path is key itself or a key below it.
+    static bool InsideKey(const QString& path, const QString& key);
 
     QString folder_;
     HKEY rootKey_ = HKEY_CURRENT_USER;

@@ -383,17 +383,17 @@ QByteArray TRegistryData::ToText() const {
     QString out = QString::fromLatin1(kHeader) + "\n";
     // Depth first, parents before children, each level in the order of its folded names;
     // the path is kept as one text that grows and shrinks along the walk.
-    struct TStep {
+    struct PendingKey {
         TIndex Key;
         qsizetype PathLength; // of the parent's path, to cut back to
     };
-    std::vector<TStep> pending;
+    std::vector<PendingKey> pending;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
         pending.push_back({it->second, 0});
     }
     QString path;
     while (!pending.empty()) {
-        const TStep step = pending.back();
+        const PendingKey step = pending.back();
         pending.pop_back();
         const TKey& key = keys_[step.Key];
         path.truncate(step.PathLength);

@@ -135,10 +135,10 @@ void TApplication::RunLoop(QEventLoop& loop) {
         return;
     }
     loops_.push_back(&loop);
-    struct TPop {
+    struct PopOnExit {
         std::vector<QEventLoop*>& loops;
         QEventLoop* loop;
-        ~TPop() { loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end()); }
+        ~PopOnExit() { loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end()); }
     } pop{loops_, &loop};
     loop.exec();
 }

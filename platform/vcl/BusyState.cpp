@@ -133,12 +133,12 @@ void TBusyState::Run(const std::function<void()>& work) {
     closeRequested_ = false;
 
     // The application's single slots go back to whoever held them, on every path.
-    struct THeld {
+    struct HeldSlots {
         TBusyState& busy;
         TIdleEvent idle = std::move(Application->OnIdle);
         TNotifyEvent hint = std::move(Application->OnHint);
         TCloseQueryEvent closeQuery = std::move(busy.form_.OnCloseQuery);
-        ~THeld() {
+        ~HeldSlots() {
             Application->OnIdle = std::move(idle);
             Application->OnHint = std::move(hint);
             busy.form_.OnCloseQuery = std::move(closeQuery);
@@ -168,11 +168,11 @@ void TBusyState::Run(const std::function<void()>& work) {
         progress.start();
 
         // Joined before anything the work uses goes, also when the loop is left early.
-        struct TJoin {
+        struct JoinOnExit {
             TBusyState& busy;
             std::atomic<bool>& done;
             std::thread thread;
-            ~TJoin() {
+            ~JoinOnExit() {
                 if (!done.load()) {
                     busy.RequestCancel();
                 }

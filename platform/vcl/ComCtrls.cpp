@@ -35,9 +35,9 @@ Qt::Alignment ColumnAlignment(const TListColumn& c) {
 
 // Presents the list's source to Qt's views. It keeps nothing of its own: counts and texts
 // are read from the source at the moment a view asks.
-class TListViewModel : public QAbstractTableModel {
+class ListViewModel : public QAbstractTableModel {
 public:
-    explicit TListViewModel(TListView& view) : view_(view) {}
+    explicit ListViewModel(TListView& view) : view_(view) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid() || view_.data_ == nullptr) {
@@ -338,7 +338,7 @@ void TListColumns::Clear() {
 
 TListView::TListView(TComponent* AOwner)
     : TWinControl(AOwner, new ReportView(rowSelect_)), columns_(*this) {
-    model_ = std::make_unique<TListViewModel>(*this);
+    model_ = std::make_unique<ListViewModel>(*this);
     QTableView* v = View();
     v->setModel(model_.get());
     v->setItemDelegate(new ListDelegate(rowSelect_, v));

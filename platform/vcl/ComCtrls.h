@@ -18,7 +18,7 @@ class QTableView;
 namespace vcl {
 
 class TListView;
-class TListViewModel;
+class ListViewModel;
 
 // One column of a report list. Changes show at once.
 class TListColumn {
@@ -124,14 +124,14 @@ public:
 private:
     friend class TListColumn;
     friend class TListColumns;
-    friend class TListViewModel;
+    friend class ListViewModel;
     void ColumnsChanged();
     void ColumnChanged(const TListColumn& column);
     void HoverRested(QPoint pos);
 
     TListColumns columns_;
     std::unique_ptr<TListData> data_;
-    std::unique_ptr<TListViewModel> model_;
+    std::unique_ptr<ListViewModel> model_;
     TViewStyle viewStyle_ = TViewStyle::vsReport;
     bool readOnly_ = false;
     bool hotTrack_ = false;

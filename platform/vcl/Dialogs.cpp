@@ -22,14 +22,14 @@ std::function<TModalResult(const TMessageDlgRequest& request)> MessageDlgHook;
 
 namespace {
 
-struct TButtonInfo {
+struct ButtonInfo {
     TMsgDlgButtons flag;
     const char* name;
     const char* text;
     TModalResult result;
 };
 
-constexpr std::array<TButtonInfo, 10> kButtons = {{
+constexpr std::array<ButtonInfo, 10> kButtons = {{
     {mbYes, "Yes", "&Yes", mrYes},
     {mbNo, "No", "&No", mrNo},
     {mbOK, "OK", "OK", mrOk},
@@ -65,8 +65,8 @@ QIcon IconFor(TMsgDlgType type) {
 
 // The box's measures in dialog units (a quarter of the average character width across,
 // an eighth of the line height down), as the classic message dialog lays itself out.
-struct TDialogUnits {
-    explicit TDialogUnits(const QFontMetrics& fm)
+struct DialogUnits {
+    explicit DialogUnits(const QFontMetrics& fm)
         : x(std::max(1, (fm.horizontalAdvance(QStringLiteral(
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
                          26) /
@@ -145,7 +145,7 @@ void TMessageForm::Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons bu
     SetPosition(poScreenCenter);
 
     const QFontMetrics fm(Font());
-    const TDialogUnits du(fm);
+    const DialogUnits du(fm);
     // A long line wraps at half the screen's width.
     int wrapWidth = 320;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -184,7 +184,7 @@ void TMessageForm::Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons bu
         buttons = mbOK;
     }
     int buttonWidth = du.Across(kButtonWidth);
-    for (const TButtonInfo& b : kButtons) {
+    for (const ButtonInfo& b : kButtons) {
         if ((buttons & b.flag) != 0) {
             QString shown = QString::fromLatin1(b.text);
             shown.remove(QLatin1Char('&'));
@@ -192,7 +192,7 @@ void TMessageForm::Build(const QString& msg, TMsgDlgType type, TMsgDlgButtons bu
         }
     }
     TButton* escape = nullptr;
-    for (const TButtonInfo& b : kButtons) {
+    for (const ButtonInfo& b : kButtons) {
         if ((buttons & b.flag) == 0) {
             continue;
         }

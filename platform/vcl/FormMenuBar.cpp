@@ -213,7 +213,7 @@ void TFormMenuBar::UpdateAccessKeys() {
 }
 
 void TFormMenuBar::OpenAt(const QPoint& globalPos) {
-    const int index = ItemAt(globalPos - QPoint(form_.WindowRect().Left, form_.WindowRect().Top));
+    const int index = ItemAt(globalPos - WindowOrigin());
     if (index >= 0) {
         Open(index);
     }
@@ -392,6 +392,33 @@ void TFormMenuBar::Open(int index, bool fromKeyboard) {
         }
     }
     looping_ = false;
+}
+
+QPoint TFormMenuBar::WindowOrigin() const {
+    return {form_.WindowRect().Left, form_.WindowRect().Top};
+}
+
+QWidget& TFormMenuBar::PopupParent() const {
+    return Window();
+}
+
+void TFormMenuBar::PopupOpened(int index, QMenu& popup) {
+    hotItem_ = index;
+    InvalidateBar();
+    AppServices()->SetHint(GetLongHint(form_.Menu()->Items().Items(index)->Hint()));
+    openPopup_ = &popup;
+    switchTo_ = -1;
+    form_.MenuBarItemChanged(index);
+}
+
+int TFormMenuBar::PopupClosed(int index) {
+    openPopup_ = nullptr;
+    hotItem_ = -1;
+    const int pressed = switchTo_;
+    switchTo_ = -1;
+    InvalidateBar();
+    form_.MenuBarItemChanged(index);
+    return pressed;
 }
 
 void TFormMenuBar::InvalidateBar() {

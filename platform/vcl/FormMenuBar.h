@@ -5,6 +5,7 @@
 
 #include "platform/vcl/FormHost.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/MenuBarPopups.h"
 
 #include <QChar>
 #include <QPoint>
@@ -18,13 +19,12 @@ class QShortcut;
 namespace vcl {
 
 class TFormWindow;
-class TMenuPopupLoop;
 
 // Part of a form, made and owned by it. The menu is the form's Menu(), read each time;
 // the bar itself holds only the access-key shortcuts (children of the form's window,
 // which frees them) and the state of the popup that is open. Rectangles are in window
-// coordinates.
-class TFormMenuBar {
+// coordinates. The popup loop it runs (MenuPopupLoop.h) sees it as IMenuBarPopups.
+class TFormMenuBar final : public IMenuBarPopups {
 public:
     explicit TFormMenuBar(IFormHost& form);
     ~TFormMenuBar();
@@ -38,9 +38,9 @@ public:
     // item's box is empty. No boxes when the bar is not shown.
     std::vector<TRect> ItemRects() const;
     // The box of item index; empty when the item or the bar is not shown.
-    TRect ItemRect(int index) const;
+    TRect ItemRect(int index) const override;
     // The item whose box holds the point, or -1.
-    int ItemAt(const QPoint& windowPos) const;
+    int ItemAt(const QPoint& windowPos) const override;
 
     // The item whose popup is open, or -1.
     int OpenItem() const noexcept { return looping_ ? hotItem_ : -1; }
@@ -76,8 +76,13 @@ public:
     void Open(int index, bool fromKeyboard = false);
 
 private:
-    friend class TMenuPopupLoop;
     friend class MenuBarKeys;
+
+    // The popup loop's view of the bar.
+    QPoint WindowOrigin() const override;
+    QWidget& PopupParent() const override;
+    void PopupOpened(int index, QMenu& popup) override;
+    int PopupClosed(int index) override;
 
     // The keys while the bar is selected; true when the key was the bar's.
     bool SelectedKey(int key, const QString& text);

@@ -1,8 +1,7 @@
 #include "platform/vcl/MenuPopupLoop.h"
 
 #include "platform/vcl/AppServices.h"
-#include "platform/vcl/FormMenuBar.h"
-#include "platform/vcl/FormWindow.h"
+#include "platform/vcl/MenuBarPopups.h"
 #include "platform/vcl/Menus.h"
 
 #include <QKeyEvent>
@@ -19,9 +18,10 @@ TMenuLoopScope::~TMenuLoopScope() {
     AppServices()->EndMenuLoop();
 }
 
-TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index,
+TMenuPopupLoop::TMenuPopupLoop(IMenuBarPopups& bar, const TMenuItem& root, int index,
                                bool fromKeyboard)
-    : bar_(bar), root_(root), index_(index), popup_(&bar.Window()), fromKeyboard_(fromKeyboard) {
+    : bar_(bar), root_(root), index_(index), popup_(&bar.PopupParent()),
+      fromKeyboard_(fromKeyboard) {
     popup_.setObjectName(QStringLiteral("menuPopup"));
     TMainMenu::FillPopup(popup_, *root_.Items(index_));
     popup_.installEventFilter(this);
@@ -29,34 +29,23 @@ TMenuPopupLoop::TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int ind
 }
 
 void TMenuPopupLoop::Run() {
-    const TRect r = bar_.ItemRects().at(static_cast<size_t>(index_));
-    bar_.hotItem_ = index_;
-    bar_.InvalidateBar();
-    AppServices()->SetHint(GetLongHint(root_.Items(index_)->Hint()));
-    bar_.openPopup_ = &popup_;
-    bar_.switchTo_ = -1;
-    bar_.form_.MenuBarItemChanged(index_);
+    const TRect r = bar_.ItemRect(index_);
+    bar_.PopupOpened(index_, popup_);
     if (fromKeyboard_) {
         // Once the popup is up: showing it would reset its highlighted item.
         QTimer::singleShot(0, &popup_, [this] { HighlightFirst(); });
     }
     {
         TMenuLoopScope loop;
-        const IFormHost& form = bar_.form_;
-        QAction* ended = popup_.exec(
-            QPoint(form.WindowRect().Left + r.Left, form.WindowRect().Top + r.Bottom + 1));
+        QAction* ended = popup_.exec(bar_.WindowOrigin() + QPoint(r.Left, r.Bottom + 1));
         if (chosen_ == nullptr) {
             chosen_ = ended;
         }
     }
-    bar_.openPopup_ = nullptr;
-    bar_.hotItem_ = -1;
-    if (bar_.switchTo_ >= 0) {
-        next_ = bar_.switchTo_;
-        bar_.switchTo_ = -1;
+    const int pressed = bar_.PopupClosed(index_);
+    if (pressed >= 0) {
+        next_ = pressed;
     }
-    bar_.InvalidateBar();
-    bar_.form_.MenuBarItemChanged(index_);
 }
 
 void TMenuPopupLoop::HighlightFirst() {
@@ -105,8 +94,7 @@ bool TMenuPopupLoop::PointerEvent(const QMouseEvent& e, bool press) {
     if (popup_.rect().contains(popup_.mapFromGlobal(g))) {
         return false;
     }
-    const int over =
-        bar_.ItemAt(g - QPoint(bar_.form_.WindowRect().Left, bar_.form_.WindowRect().Top));
+    const int over = bar_.ItemAt(g - bar_.WindowOrigin());
     if (over == index_ && press) {
         // A click on the open item closes its menu.
         popup_.close();

@@ -12,7 +12,7 @@ class QMouseEvent;
 
 namespace vcl {
 
-class TFormMenuBar;
+class IMenuBarPopups;
 class TMenuItem;
 
 // While a menu is open the hint follows the highlighted item, not the pointer: the
@@ -35,7 +35,8 @@ public:
     // root is the menu's root item and index one of its items, visible and with subitems;
     // bar and root outlive the loop. Opened from the keyboard, the popup shows its first
     // command highlighted, so one Return runs it.
-    TMenuPopupLoop(TFormMenuBar& bar, const TMenuItem& root, int index, bool fromKeyboard = false);
+    TMenuPopupLoop(IMenuBarPopups& bar, const TMenuItem& root, int index,
+                   bool fromKeyboard = false);
     TMenuPopupLoop(const TMenuPopupLoop&) = delete;
     TMenuPopupLoop& operator=(const TMenuPopupLoop&) = delete;
 
@@ -66,7 +67,7 @@ private:
     void GoOnWith(int index, bool byKey);
     void HighlightFirst();
 
-    TFormMenuBar& bar_;
+    IMenuBarPopups& bar_;
     const TMenuItem& root_;
     const int index_;
     QMenu popup_;

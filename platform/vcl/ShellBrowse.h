@@ -1,6 +1,7 @@
-// The shell's modal browse-for-folder dialog, over Qt Widgets: a lazy folder tree of the
-// shell's namespace (ShellItems) with a title, an optional status line, OK and Cancel, in a
-// form with the classic dialog frame.
+// The shell's modal browse-for-folder dialog: on Linux over Qt Widgets, a lazy folder tree
+// of the shell's namespace (ShellItems) with a title, an optional status line, OK and
+// Cancel, in a form with the classic dialog frame (linux/ShellBrowse.cpp); on Windows the
+// system's own (windows/ShellBrowse.cpp).
 #pragma once
 
 #include "platform/vcl/Messages.h"
@@ -75,6 +76,12 @@ private:
     friend PItemIDList SHBrowseForFolder(BROWSEINFO* bi);
     class Impl;
     explicit TBrowseDialog(BROWSEINFO& bi);
+    // The platform's dialog shows StatusText() where it has a status area, and enables or
+    // disables its OK button. The messages are read alike on every platform (ShellBrowse.cpp).
+    void ShowStatusText();
+    void EnableOk(bool enabled);
+
+    QString statusText_;
     std::unique_ptr<Impl> impl_;
 };
 

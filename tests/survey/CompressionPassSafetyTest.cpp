@@ -104,7 +104,7 @@ private:
 class PassSafety : public ::testing::Test {
 protected:
     // A btrfs of its own, or the shared test volume where only the files matter.
-    bool OwnVolume(const std::string& size = "1G") {
+    bool OwnVolume(const std::string& size) {
         loop_ = std::make_unique<test::TLoopBtrfs>(size);
         if (!loop_->Mounted()) {
             return false;
@@ -112,12 +112,8 @@ protected:
         tree_ = std::make_unique<test::TTempTree>(loop_->Dir());
         return true;
     }
-    bool SharedVolume() {
-        if (test::BtrfsDir().empty()) {
-            return false;
-        }
-        tree_ = std::make_unique<test::TTempTree>(test::BtrfsDir());
-        return true;
+    void SharedVolume(const std::string& volume) {
+        tree_ = std::make_unique<test::TTempTree>(volume);
     }
     void AddOld(const std::string& relative, const std::string& content) {
         tree_->File(relative, content);
@@ -172,10 +168,11 @@ protected:
     TFileList list_{kUs};
 };
 
-#define SKIP_WITHOUT(volume)                                                                       \
-    if (!(volume)) {                                                                               \
-        GTEST_SKIP() << "no btrfs volume of its own (needs root and loop devices) or no test "     \
-                        "volume (DORMAVIK_BTRFS_DIR)";                                             \
+// Where the test volume is, a loop volume of its own can be made too (root, loop devices).
+#define REQUIRE_OWN_BTRFS(size)                                                                    \
+    REQUIRE_BTRFS(volume);                                                                         \
+    if (!OwnVolume(size)) {                                                                        \
+        GTEST_SKIP() << loop_->Error();                                                            \
     }
 
 // A nearly full 1 GiB volume: text is rewritten piece by piece (a sync between pieces
@@ -184,7 +181,7 @@ protected:
 // its reason once the reserve would be broken, and the checks refuse a file when not even
 // one piece fits.
 TEST_F(PassSafety, NeverUsesTheReserveOfANearlyFullVolume) {
-    SKIP_WITHOUT(OwnVolume("1G"));
+    REQUIRE_OWN_BTRFS("1G");
     const std::uint64_t reserve = SpaceReserve(1024 * kMiB);
     EXPECT_EQ(reserve, 32 * kMiB) << "a small volume keeps the floor";
     AddOld("a-text", test::CompressibleText(30 * kMiB));
@@ -236,7 +233,7 @@ TEST_F(PassSafety, NeverUsesTheReserveOfANearlyFullVolume) {
 
 // A quota reached in the middle of a rewrite is that file's refusal, with its reason.
 TEST_F(PassSafety, AQuotaReachedIsARefusal) {
-    SKIP_WITHOUT(OwnVolume("1G"));
+    REQUIRE_OWN_BTRFS("1G");
     const std::string sub = Mount() + "/limited";
     if (test::RunCommand("btrfs quota enable " + Mount() + " && btrfs subvolume create " + sub +
                          " >/dev/null && btrfs qgroup limit 60M " + sub) != 0) {
@@ -260,7 +257,7 @@ TEST_F(PassSafety, AQuotaReachedIsARefusal) {
 // Another program fills the volume while the pass runs: the next piece is refused, the
 // pass takes nothing of what is left, and no file is left bigger.
 TEST_F(PassSafety, AVolumeFillingMeanwhileStopsThePass) {
-    SKIP_WITHOUT(OwnVolume("1G"));
+    REQUIRE_OWN_BTRFS("1G");
     for (const char* name : {"a", "b", "c", "d"}) {
         AddOld(name, test::CompressibleText(12 * kMiB));
     }
@@ -286,7 +283,8 @@ TEST_F(PassSafety, AVolumeFillingMeanwhileStopsThePass) {
 // Data btrfs declines is rewritten once: the second pass over the unchanged file leaves it
 // alone (from the record), and so does a scan's Compressed column; a change brings it back.
 TEST_F(PassSafety, DeclinedDataIsNotRewrittenTwice) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     test::TTempTree state;
     const std::string file = state.Path("state/declined");
     record_ = TCompressionRecord::Load(file);
@@ -332,7 +330,8 @@ TEST_F(PassSafety, DeclinedDataIsNotRewrittenTwice) {
 // A damaged or foreign record starts afresh and never fails the pass; the access time of
 // the files stays where the scan found it.
 TEST_F(PassSafety, ADamagedRecordStartsAfreshAndAccessTimesStay) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     test::TTempTree state;
     const std::string file = state.Path("declined");
     for (const char* damage : {"", "dormavik-declined 1\n1 2 x\n\xff\xfe\n", "\0\0\0garbage"}) {
@@ -357,7 +356,8 @@ TEST_F(PassSafety, ADamagedRecordStartsAfreshAndAccessTimesStay) {
 
 // A mostly compressible file counts as compressed, with the share that is.
 TEST_F(PassSafety, APartlyCompressedFileCountsWithItsShare) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     AddOld("mixed", RandomBytes(4 * kMiB, 6) + test::CompressibleText(12 * kMiB));
     Scan();
     const TCompressionOutcome outcome = Pass();
@@ -374,7 +374,8 @@ TEST_F(PassSafety, APartlyCompressedFileCountsWithItsShare) {
 // Two names of one file are one rewrite and one count; a link to a file among the rows is
 // left alone, counted, and the rows after it are compressed.
 TEST_F(PassSafety, HardLinksOnceAndLinksLeftAlone) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     AddOld("a", test::CompressibleText(kMiB));
     ASSERT_EQ(::link(tree_->Path("a").c_str(), tree_->Path("b-same").c_str()), 0);
     AddOld("d", test::CompressibleText(kMiB));
@@ -397,7 +398,8 @@ TEST_F(PassSafety, HardLinksOnceAndLinksLeftAlone) {
 // every check but the flag's; it is refused by the checks, so the rows after it are never
 // rewritten, and the warning counts only the row before it.
 TEST_F(PassSafety, AFileOfAnotherUserIsRefusedBeforeAnyRewrite) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     if (::geteuid() != 0) {
         GTEST_SKIP() << "switching to another user needs root";
     }
@@ -446,7 +448,8 @@ TEST_F(PassSafety, AFileOfAnotherUserIsRefusedBeforeAnyRewrite) {
 // (every byte intact), counted, and the pass says it was stopped; a stop before the first
 // piece leaves the file not started.
 TEST_F(PassSafety, AStopIsHeardInsideALongRewrite) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     AddOld("big", test::CompressibleText(64 * kMiB));
     AddOld("later", test::CompressibleText(kMiB));
     Scan();
@@ -479,7 +482,8 @@ TEST_F(PassSafety, AStopIsHeardInsideALongRewrite) {
 // Decompressing: the rows shown compressed are rewritten as they are and unmarked, their
 // bytes and times kept; a file another program has open for writing is refused, untouched.
 TEST_F(PassSafety, DecompressStoresTheDataAsItIs) {
-    SKIP_WITHOUT(SharedVolume());
+    REQUIRE_BTRFS(volume);
+    SharedVolume(volume);
     AddOld("a", test::CompressibleText(20 * kMiB));
     AddOld("b-open", test::CompressibleText(kMiB));
     AddOld("c", test::CompressibleText(kMiB));

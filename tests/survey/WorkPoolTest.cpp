@@ -12,14 +12,23 @@
 
 namespace {
 
-// Counts how many jobs run at once.
+// Counts how many jobs run at once. Told to, a job waits until a second one has started
+// (at most a minute, so a pool that never runs two at once fails), so the count does not
+// rest on how soon threads start: mingw's sleep_for below a millisecond does not sleep at
+// all, and under Wine a thread takes milliseconds to start.
 struct Overlap {
+    explicit Overlap(bool awaitSecond) : AwaitSecond(awaitSecond) {}
+    const bool AwaitSecond;
     std::atomic<int> Now{0};
     std::atomic<int> Most{0};
     void Enter() {
         const int now = ++Now;
         int most = Most.load();
         while (now > most && !Most.compare_exchange_weak(most, now)) {
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (AwaitSecond && Most.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -32,7 +41,8 @@ TEST(WorkPool, RunsEveryJobOnceOnNoMoreThreadsThanAsked) {
         TWorkPool pool(threads);
         EXPECT_EQ(pool.Threads(), threads);
         std::vector<std::atomic<int>> runs(500);
-        Overlap overlap;
+        const bool parallel = threads > 1 && std::thread::hardware_concurrency() > 1;
+        Overlap overlap(parallel);
         pool.Run(runs.size(), [&](std::size_t i) {
             overlap.Enter();
             ++runs[i];
@@ -42,7 +52,7 @@ TEST(WorkPool, RunsEveryJobOnceOnNoMoreThreadsThanAsked) {
             ASSERT_EQ(r.load(), 1);
         }
         EXPECT_LE(overlap.Most.load(), static_cast<int>(threads));
-        if (threads > 1 && std::thread::hardware_concurrency() > 1) {
+        if (parallel) {
             EXPECT_GT(overlap.Most.load(), 1);
         }
     }

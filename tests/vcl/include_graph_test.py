@@ -12,7 +12,7 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 SCRIPT = os.path.join(ROOT, 'scripts', 'include-graph')
 PARTS = ['FormFrame', 'FormMenuBar', 'FormAccessible', 'FormWindow', 'AppWindow',
-         'MenuPopupLoop', 'Menus', 'FormHost', 'AppForm']
+         'MenuPopupLoop', 'MenuBarPopups', 'Menus', 'FormHost', 'AppForm']
 ACYCLIC = ['SystemLockKeys', 'WindowManager', 'Colors', 'Graphics', 'SystemMetrics', 'Controls',
            'Screen', 'Cursors', 'HandlerGuard', 'FormHost', 'AppForm', 'AppServices', 'Application',
            'AppWindow', 'Forms', 'Dialogs', 'Menus', 'StdCtrls', 'FormFrame', 'FormWindow',
@@ -25,8 +25,8 @@ def run(folder, *args):
 
 
 class IncludeGraphTest(unittest.TestCase):
-    def test_platform_vcl_parts_sit_below_the_form(self):
-        args = ['--above', 'Forms']
+    def test_platform_vcl_parts_sit_below_the_form_and_no_files_make_a_circle(self):
+        args = ['--above', 'Forms', '--no-circles']
         for p in PARTS:
             args += ['--part', p]
         for m in ACYCLIC:

@@ -76,5 +76,30 @@ class CrossCheck(unittest.TestCase):
         self.assertIn(("apfel.txt", self.root + "/", "02/01/2020", "12,345", ""), linux)
 
 
+class WindowsPathsShowAsTyped(unittest.TestCase):
+    """The text rows and the messages show a Windows path with single backslashes."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="dormavik-typed-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.folder = "Z:" + self.root.replace("/", "\\")
+
+    def test_rows_and_errors(self):
+        os.makedirs(os.path.join(self.root, "tmp"))
+        path = os.path.join(self.root, "tmp", "old.txt")
+        with open(path, "wb") as f:
+            f.write(b"x")
+        os.utime(path, (calendar.timegm((2015, 1, 1, 0, 0, 0)), os.stat(path).st_mtime))
+        shown = run([WINE, WINDOWS_CLI, "list", "--days", "30", self.folder])
+        self.assertIn(self.folder + "\\tmp\\", shown)
+        self.assertNotIn("\\\\", shown)
+
+        missing = self.folder + "\\new"
+        done = subprocess.run([WINE, WINDOWS_CLI, "list", missing], env=ENV,
+                              capture_output=True, timeout=300)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("dormavik-cli: " + missing + ":", done.stderr.decode("utf-8"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

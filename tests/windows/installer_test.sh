@@ -50,10 +50,11 @@ stored() {
 [ "$(stored Height)" = "$height" ] || fail "Height: $(stored Height), the window had $height"
 
 # The uninstaller runs a copy of itself from the temporary folder and returns at once:
-# wait for the folder to go (the bound only stops a hung uninstaller).
+# wait for the folder and the Start-menu entry to go (the copy removes the entry after
+# the folder; the bound only stops a hung uninstaller).
 wine "$win_folder\\Uninstall.exe" /S || fail "the uninstaller failed"
 for _ in $(seq 1 1200); do
-    [ -e "$folder" ] || break
+    [ -e "$folder" ] || [ -n "$(start_menu)" ] || break
     sleep 0.1
 done
 [ ! -e "$folder" ] || fail "left in the program folder: $(find "$folder" | head -n 5)"

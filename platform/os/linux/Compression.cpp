@@ -3,6 +3,7 @@
 #include "platform/os/ExtentState.h"
 #include "platform/os/LongPath.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/os/linux/ExtentMap.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,23 +38,15 @@ TCompressResult Refused(TCompressRefusal refusal, int error = 0) {
 }
 
 // What an error of open or of a request says about the file.
+constexpr TErrorRefusal kErrnoRefusals[] = {
+    {ENOENT, TCompressRefusal::crMissing},       {ENOTDIR, TCompressRefusal::crMissing},
+    {EACCES, TCompressRefusal::crNotPermitted},  {EPERM, TCompressRefusal::crNotPermitted},
+    {EROFS, TCompressRefusal::crReadOnlyVolume}, {ENOSPC, TCompressRefusal::crVolumeFull},
+    {EDQUOT, TCompressRefusal::crQuota},
+};
+
 TCompressResult FromErrno(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return Refused(TCompressRefusal::crMissing, error);
-    case EACCES:
-    case EPERM:
-        return Refused(TCompressRefusal::crNotPermitted, error);
-    case EROFS:
-        return Refused(TCompressRefusal::crReadOnlyVolume, error);
-    case ENOSPC:
-        return Refused(TCompressRefusal::crVolumeFull, error);
-    case EDQUOT:
-        return Refused(TCompressRefusal::crQuota, error);
-    default:
-        return Refused(TCompressRefusal::crSystem, error);
-    }
+    return RefusalOfError(error, kErrnoRefusals);
 }
 
 TFileStamp StampOf(const struct stat& st) {
@@ -242,41 +235,18 @@ struct PieceExtent {
 
 // The written data extents that overlap [start, start + length).
 bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<PieceExtent>& out) {
-    constexpr unsigned kBatch = 64;
-    std::vector<std::uint64_t> buffer(
-        (sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent)) / sizeof(std::uint64_t) +
-        1);
-    auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
     out.clear();
-    const std::uint64_t end = start + length;
-    std::uint64_t at = start;
-    while (at < end) {
-        std::memset(map, 0, sizeof(struct fiemap));
-        map->fm_start = at;
-        map->fm_length = end - at;
-        map->fm_extent_count = kBatch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-            return false;
-        }
-        const unsigned mapped = std::min(map->fm_mapped_extents, kBatch);
-        if (mapped == 0) {
-            return true;
-        }
-        for (unsigned i = 0; i < mapped; ++i) {
-            const struct fiemap_extent& e = map->fm_extents[i];
-            constexpr std::uint32_t kNotPlaced =
-                FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
-            if ((e.fe_flags & kNotPlaced) == 0) {
-                out.push_back({e.fe_logical, e.fe_physical, e.fe_length,
-                               (e.fe_flags & FIEMAP_EXTENT_ENCODED) != 0});
-            }
-            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
-                return true;
-            }
-            at = e.fe_logical + e.fe_length;
+    TExtentMap map(fd, start, start + length);
+    TMappedExtent e;
+    while (map.Next(e)) {
+        constexpr std::uint32_t kNotPlaced =
+            FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
+        if ((e.Flags & kNotPlaced) == 0) {
+            out.push_back(
+                {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0});
         }
     }
-    return true;
+    return !map.Failed();
 }
 
 // The plain extents of `after` that still lie inside a plain extent of `before`: the
@@ -315,17 +285,32 @@ TCompressResult CompressRange(int fd, std::uint64_t start, std::uint64_t length)
     return WaitWritten(fd, start, length);
 }
 
+// How much of [start, start + length) the extents `left` cover.
+std::uint64_t BytesWithin(const std::vector<PieceExtent>& left, std::uint64_t start,
+                          std::uint64_t length) {
+    std::uint64_t bytes = 0;
+    for (const PieceExtent& e : left) {
+        const std::uint64_t from = std::max(e.Logical, start);
+        const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
+        bytes += from < to ? to - from : 0;
+    }
+    return bytes;
+}
+
 // One piece rewritten compressed by the file system. The request answers success when it
-// passed over part of the range (it skips ranges it finds busy, which a loaded machine makes
-// common), so the piece's map is compared before and after, and what still lies where it
-// lay is asked for again, a few times.
+// passed over part of the range: on a loaded machine it often rewrites one 256 KiB cluster
+// and then skips to the end of the old extent. So the piece's map is compared before and
+// after, and what still lies where it lay is asked for again for as long as each round
+// gains ground; rounds that gain nothing end it after a few, asking cluster by cluster.
 TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
-    constexpr int kRetries = 8;
+    constexpr int kStalls = 8;
+    constexpr std::uint64_t kCluster = 256 * 1024;
     std::vector<PieceExtent> before;
     const bool mapped = MapPiece(fd, start, length, before);
     TCompressResult result = CompressRange(fd, start, length);
     std::vector<PieceExtent> after;
-    for (int retry = 0; result.Ok() && mapped && retry < kRetries; ++retry) {
+    std::uint64_t leftBytes = length + 1;
+    for (int stalls = 0; result.Ok() && mapped && stalls < kStalls;) {
         if (!MapPiece(fd, start, length, after)) {
             break;
         }
@@ -344,14 +329,18 @@ TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length)
             break;
         }
         left = PassedOver(before, after);
-        if (left.empty()) {
+        const std::uint64_t bytes = BytesWithin(left, start, length);
+        if (bytes == 0) {
             break;
         }
+        stalls = bytes < leftBytes ? 0 : stalls + 1;
+        leftBytes = bytes;
         for (const PieceExtent& e : left) {
             const std::uint64_t from = std::max(e.Logical, start);
             const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
-            if (from < to && result.Ok()) {
-                result = CompressRange(fd, from, to - from);
+            const std::uint64_t step = stalls == 0 ? to - from : kCluster;
+            for (std::uint64_t at = from; at < to && result.Ok(); at += step) {
+                result = CompressRange(fd, at, std::min(step, to - at));
             }
         }
     }
@@ -414,50 +403,20 @@ TCompressResult TakeLease(int fd) {
 
 } // namespace
 
-std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
+std::string PlatformRefusalText(const TCompressResult& result) {
     switch (result.Refusal) {
-    case TCompressRefusal::crNone:
-        return {};
     case TCompressRefusal::crShared:
         return "It shares its data with a snapshot or a copy; compressing it would take more "
                "space.";
-    case TCompressRefusal::crReplaced:
-        return "It was replaced or moved after the search.";
-    case TCompressRefusal::crLink:
-        return "It is a link to another file; links are not followed.";
-    case TCompressRefusal::crNotRegular:
-        return "It is not a regular file.";
     case TCompressRefusal::crNotBtrfs:
         return "The file system does not compress files (only btrfs does).";
-    case TCompressRefusal::crNoCow:
-        return "It is marked not to be copied on write.";
-    case TCompressRefusal::crReadOnlyFile:
-        return "It is marked read-only.";
     case TCompressRefusal::crReadOnlyVolume:
         return "It lies on a read-only volume or snapshot.";
-    case TCompressRefusal::crNotPermitted:
-        return "You may not change it.";
-    case TCompressRefusal::crMissing:
-        return "It was deleted or moved after the search.";
-    case TCompressRefusal::crNoRoom:
-        return "There is not enough free space on " +
-               (mountPoint.empty() ? "its volume" : mountPoint) + " to rewrite it safely.";
-    case TCompressRefusal::crVolumeFull:
-        return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
-               "is full; it was left as it was.";
-    case TCompressRefusal::crQuota:
-        return "A disk quota is used up; it was left as it was.";
-    case TCompressRefusal::crCancelled:
-        return "The pass was stopped.";
-    case TCompressRefusal::crInUse:
-        return "Another program has it open; it was left as it was.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted.";
-    case TCompressRefusal::crSystem:
-        break;
+    default:
+        return {};
     }
-    std::string text = result.Error != 0 ? std::strerror(result.Error) : "Unknown error";
-    return "The system refused: " + text + ".";
 }
 
 TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,

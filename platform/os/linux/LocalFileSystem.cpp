@@ -73,13 +73,13 @@ constexpr std::array<unsigned long, 15> kSystemMagics = {
 
 // The line of /proc/self/mountinfo of the mount with device number `device`: its type
 // and its source, or empty texts.
-struct TMountInfo {
+struct MountInfo {
     std::string Type;
     std::string Source;
 };
 // By the mount's id where the kernel tells it (a btrfs subvolume's device number is not
 // its mount's), else by the device number.
-TMountInfo MountOf(int fd, std::uint64_t device) {
+MountInfo MountOf(int fd, std::uint64_t device) {
     std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::size_t field = 2;
     struct statx stx {};
@@ -102,7 +102,7 @@ TMountInfo MountOf(int fd, std::uint64_t device) {
             continue;
         }
         std::istringstream tail(line.substr(dash + 3));
-        TMountInfo mount;
+        MountInfo mount;
         tail >> mount.Type >> mount.Source;
         return mount;
     }

@@ -18,19 +18,20 @@ TCompressResult Refused(TCompressRefusal refusal, DWORD error = 0) {
     return {refusal, static_cast<int>(error)};
 }
 
+// What an error of open or of a request says about the file.
+constexpr TErrorRefusal kErrorRefusals[] = {
+    {ERROR_FILE_NOT_FOUND, TCompressRefusal::crMissing},
+    {ERROR_PATH_NOT_FOUND, TCompressRefusal::crMissing},
+    {ERROR_INVALID_NAME, TCompressRefusal::crMissing},
+    {ERROR_ACCESS_DENIED, TCompressRefusal::crNotPermitted},
+    {ERROR_WRITE_PROTECT, TCompressRefusal::crReadOnlyVolume},
+    {ERROR_DISK_FULL, TCompressRefusal::crVolumeFull},
+    {ERROR_HANDLE_DISK_FULL, TCompressRefusal::crVolumeFull},
+    {kDiskQuotaExceeded, TCompressRefusal::crQuota},
+};
+
 TCompressResult FromError(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return Refused(TCompressRefusal::crMissing, error);
-    case ERROR_ACCESS_DENIED:
-        return Refused(TCompressRefusal::crNotPermitted, error);
-    case ERROR_WRITE_PROTECT:
-        return Refused(TCompressRefusal::crReadOnlyVolume, error);
-    default:
-        return Refused(TCompressRefusal::crSystem, error);
-    }
+    return RefusalOfError(static_cast<int>(error), kErrorRefusals);
 }
 
 // The volume's root ("C:\"), its serial number and flags, or false.
@@ -148,55 +149,23 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TFileStamp&
 
 } // namespace
 
-std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
+std::string PlatformRefusalText(const TCompressResult& result) {
     switch (result.Refusal) {
-    case TCompressRefusal::crNone:
-        return {};
     case TCompressRefusal::crShared:
         return "It shares its data with another file; compressing it would take more space.";
-    case TCompressRefusal::crReplaced:
-        return "It was replaced or moved after the search.";
-    case TCompressRefusal::crLink:
-        return "It is a link to another file; links are not followed.";
-    case TCompressRefusal::crNotRegular:
-        return "It is not a regular file.";
     case TCompressRefusal::crNotBtrfs:
         if (result.Error != 0) {
             return "The volume does not compress files: " +
                    SystemMessage(static_cast<DWORD>(result.Error)) + ".";
         }
         return "The volume does not compress files.";
-    case TCompressRefusal::crNoCow:
-        return "It is marked not to be copied on write.";
-    case TCompressRefusal::crReadOnlyFile:
-        return "It is marked read-only.";
     case TCompressRefusal::crReadOnlyVolume:
         return "It lies on a read-only volume.";
-    case TCompressRefusal::crNotPermitted:
-        return "You may not change it.";
-    case TCompressRefusal::crMissing:
-        return "It was deleted or moved after the search.";
     case TCompressRefusal::crEncrypted:
         return "It is encrypted; NTFS does not compress encrypted files.";
-    case TCompressRefusal::crNoRoom:
-        return "There is not enough free space on " +
-               (mountPoint.empty() ? std::string("its volume") : mountPoint) +
-               " to rewrite it safely.";
-    case TCompressRefusal::crVolumeFull:
-        return "The volume " + (mountPoint.empty() ? std::string() : mountPoint + " ") +
-               "is full; it was left as it was.";
-    case TCompressRefusal::crQuota:
-        return "A disk quota is used up; it was left as it was.";
-    case TCompressRefusal::crCancelled:
-        return "The pass was stopped.";
-    case TCompressRefusal::crInUse:
-        return "Another program has it open; it was left as it was.";
-    case TCompressRefusal::crSystem:
-        break;
+    default:
+        return {};
     }
-    const std::string text = result.Error != 0 ? SystemMessage(static_cast<DWORD>(result.Error))
-                                               : std::string("Unknown error");
-    return "The system refused: " + text + ".";
 }
 
 TCompressResult CheckCompressible(const std::string& path, const TFileId* expected,
@@ -222,14 +191,7 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
     DWORD returned = 0;
     if (DeviceIoControl(opened.Handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
                         0, &returned, nullptr) == 0) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-            return Refused(TCompressRefusal::crVolumeFull, error);
-        }
-        if (error == kDiskQuotaExceeded) {
-            return Refused(TCompressRefusal::crQuota, error);
-        }
-        return FromError(error);
+        return FromError(GetLastError());
     }
     return {};
 }

@@ -50,20 +50,58 @@ bool ReadInformation(const std::wstring& path, TFileInformation& info) {
     return true;
 }
 
+// The reparse tags of links: a symbolic link, and a junction or a volume's mount point.
+constexpr DWORD kSymbolicLinkTag = 0xA000000C;
+constexpr DWORD kMountPointTag = 0xA0000003;
+
+// The link bit, from the tag the enumeration gives a reparse point. Other reparse points
+// (deduplicated, cloud or system-compressed files) hold their own data: no links. Windows
+// never tags one 0; Wine marks a Unix link to a folder so, with no tag.
+DWORD LinkBit(const WIN32_FIND_DATAW& data) {
+    const DWORD tag = data.dwReserved0;
+    const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      (tag == kSymbolicLinkTag || tag == kMountPointTag || tag == 0);
+    return link ? faSymLink : 0;
+}
+
+// The path to open for a folder: no closing backslash, which a file would refuse with
+// "invalid name" rather than say it is no folder, but for a drive's root ("C:\"), whose
+// name without it is the volume itself.
+std::wstring FolderToOpen(std::wstring path) {
+    while (path.size() > 1 && path.back() == L'\\' && path[path.size() - 2] != L':' &&
+           path[path.size() - 2] != L'\\') {
+        path.pop_back();
+    }
+    return path;
+}
+
 class WinFolder final : public IFolder {
 public:
+    // nullptr when `path` is no folder this process may read, with the reason as the
+    // thread's last error: the system's own, or ERROR_DIRECTORY for a file.
     static std::unique_ptr<IFolder> Open(std::wstring path) {
         if (path.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return nullptr;
+        }
+        TUniqueHandle handle = OpenForInformation(FolderToOpen(path), true);
+        if (!handle) {
+            return nullptr;
+        }
+        BY_HANDLE_FILE_INFORMATION data{};
+        DWORD error = ERROR_SUCCESS;
+        if (GetFileInformationByHandle(handle.Get(), &data) == 0) {
+            error = GetLastError();
+        } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            error = ERROR_DIRECTORY;
+        }
+        if (error != ERROR_SUCCESS) {
+            handle.Reset();
+            SetLastError(error);
             return nullptr;
         }
         if (path.back() != L'\\') {
             path.push_back(L'\\');
-        }
-        TUniqueHandle handle = OpenForInformation(path, true);
-        BY_HANDLE_FILE_INFORMATION data{};
-        if (!handle || GetFileInformationByHandle(handle.Get(), &data) == 0 ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            return nullptr;
         }
         return std::unique_ptr<IFolder>(
             new WinFolder(std::move(path), std::move(handle), IdOf(data)));
@@ -84,12 +122,14 @@ public:
         const DWORD kindBits = faDirectory | faHidden | faSysFile | faVolumeID;
         const DWORD wanted = detail == TEntryDetail::Full ? kKnownBits : kindBits;
         do {
-            entries.Add(BytesFromWide(data.cFileName), data.dwFileAttributes & wanted);
+            entries.Add(BytesFromWide(data.cFileName),
+                        (data.dwFileAttributes & wanted) | LinkBit(data));
         } while (FindNextFileW(find, &data) != 0);
         const DWORD error = GetLastError();
         FindClose(find);
         if (error != ERROR_NO_MORE_FILES) {
             entries.Clear();
+            SetLastError(error);
             return false;
         }
         return true;

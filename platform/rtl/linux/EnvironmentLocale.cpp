@@ -12,15 +12,15 @@ namespace vcl {
 namespace {
 
 // A separator that is a single UTF-16 unit; otherwise the fallback.
-QChar singleUnit(const QString& s, QChar fallback) {
+QChar SingleUnit(const QString& s, QChar fallback) {
     return (s.size() == 1 && !s[0].isSurrogate()) ? s[0] : fallback;
 }
 
 // The environment's locale of the C library, all categories, as setlocale(LC_ALL, "")
 // would choose it, without changing the program's global locale.
-class TEnvironmentLocale {
+class LibcLocale {
 public:
-    TEnvironmentLocale() {
+    LibcLocale() {
         locale_ = newlocale(LC_ALL_MASK, "", locale_t{});
         if (locale_ == locale_t{}) {
             locale_ = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -29,9 +29,9 @@ public:
             throw std::bad_alloc();
         }
     }
-    ~TEnvironmentLocale() { freelocale(locale_); }
-    TEnvironmentLocale(const TEnvironmentLocale&) = delete;
-    TEnvironmentLocale& operator=(const TEnvironmentLocale&) = delete;
+    ~LibcLocale() { freelocale(locale_); }
+    LibcLocale(const LibcLocale&) = delete;
+    LibcLocale& operator=(const LibcLocale&) = delete;
 
     // An item of the locale's data in its own character set.
     QString Item(nl_item item) const {
@@ -61,11 +61,11 @@ void LoadFormatSettings() {
 }
 
 QLocale CollationLocale() {
-    return QLocaleFromPosixName(TEnvironmentLocale().Name(LC_COLLATE));
+    return QLocaleFromPosixName(LibcLocale().Name(LC_COLLATE));
 }
 
 TFormatSettings TFormatSettings::FromEnvironment() {
-    const TEnvironmentLocale locale;
+    const LibcLocale locale;
     TFormatSettings fs = FromLocale(QLocaleFromPosixName(locale.Name(LC_TIME)));
     const QString dateFormat = locale.Item(D_FMT);
     fs.DateSeparator = StrftimeDateSeparator(dateFormat, '/');
@@ -73,9 +73,9 @@ TFormatSettings TFormatSettings::FromEnvironment() {
 
     // As FromLocale: no grouping gives none (null); an odd multi-unit one a no-break space.
     const QString group = locale.Item(THOUSEP);
-    fs.ThousandSeparator = group.isEmpty() ? QChar() : singleUnit(group, QChar(0x00A0));
+    fs.ThousandSeparator = group.isEmpty() ? QChar() : SingleUnit(group, QChar(0x00A0));
     fs.DecimalSeparator =
-        singleUnit(locale.Item(RADIXCHAR), fs.ThousandSeparator == '.' ? QChar(',') : QChar('.'));
+        SingleUnit(locale.Item(RADIXCHAR), fs.ThousandSeparator == '.' ? QChar(',') : QChar('.'));
     if (fs.ThousandSeparator == fs.DecimalSeparator) {
         fs.ThousandSeparator = QChar(0x00A0);
     }

@@ -3,7 +3,6 @@
 // writes is seen at once.
 #include "platform/rtl/Registry.h"
 
-#include <QCoreApplication>
 #include <vector>
 
 // After the class's header: the system's REG_ and HKEY_ macros would replace its names.
@@ -17,16 +16,6 @@ const ::HKEY kUserRoot = HKEY_CURRENT_USER;
 namespace vcl {
 
 namespace {
-
-QString& DefaultFolderSetting() {
-    static QString folder;
-    return folder;
-}
-
-constexpr vcl::HKEY kCurrentUser = 0x80000001u;
-// The keys are the program's own: nothing is read or written under any other root, as on
-// Linux, so both builds answer alike.
-constexpr const char16_t* kRootName = u"HKEY_CURRENT_USER";
 
 const wchar_t* Wide(const QString& text) {
     return reinterpret_cast<const wchar_t*>(text.utf16());
@@ -106,32 +95,6 @@ ReadValue QueryValue(const QString& keyPath, const QString& name) {
 
 } // namespace
 
-TRegistry::TRegistry(QString folder) : folder_(std::move(folder)) {}
-
-TRegistry::~TRegistry() {
-    CloseKey();
-}
-
-QString TRegistry::DefaultFolder() {
-    if (!DefaultFolderSetting().isEmpty()) {
-        return DefaultFolderSetting();
-    }
-    const QString org = QCoreApplication::organizationName();
-    const QString app = QCoreApplication::applicationName();
-    return org.isEmpty() ? app : org + '/' + app;
-}
-
-void TRegistry::SetDefaultFolder(const QString& folder) {
-    DefaultFolderSetting() = folder;
-}
-
-void TRegistry::SetRootKey(HKEY value) {
-    if (value != rootKey_) {
-        CloseKey();
-        rootKey_ = value;
-    }
-}
-
 std::string TRegistry::FileName() const {
     return {};
 }
@@ -139,35 +102,6 @@ std::string TRegistry::FileName() const {
 std::string TRegistry::SetAsideDamagedFile() const {
     return {};
 }
-
-QString TRegistry::Resolve(const QString& Key) const {
-    if (rootKey_ != kCurrentUser) {
-        return {};
-    }
-    const QString root = QString::fromUtf16(kRootName);
-    QString key = Key;
-    const bool fromRoot = key.startsWith('\\');
-    if (fromRoot) {
-        key.remove(0, 1);
-    }
-    if (key.endsWith('\\')) {
-        key.chop(1);
-    }
-    const QString base = (!fromRoot && open_) ? currentPath_ : QString();
-    const QString path = base.isEmpty() ? key : (key.isEmpty() ? base : base + '\\' + key);
-    const QString full = path.isEmpty() ? root : root + '\\' + path;
-    return TRegistryData::ValidKeyPath(full) ? full : QString();
-}
-
-namespace {
-
-// The part of a full path below the root.
-QString BelowRoot(const QString& full) {
-    const qsizetype cut = full.indexOf('\\');
-    return cut < 0 ? QString() : full.mid(cut + 1);
-}
-
-} // namespace
 
 bool TRegistry::OpenKey(const QString& Key, bool CanCreate) {
     const QString full = Resolve(Key);
@@ -212,8 +146,7 @@ bool TRegistry::DeleteKey(const QString& Key) {
     if (RegDeleteTreeW(kUserRoot, Wide(path)) != ERROR_SUCCESS) {
         return false;
     }
-    if (open_ && (currentFull_.compare(full, Qt::CaseInsensitive) == 0 ||
-                  currentFull_.startsWith(full + '\\', Qt::CaseInsensitive))) {
+    if (open_ && InsideKey(currentFull_, full)) {
         CloseKey();
     }
     return true;
@@ -223,56 +156,18 @@ bool TRegistry::ValueExists(const QString& Name) const {
     return open_ && QueryValue(currentPath_, Name).Status == ERROR_SUCCESS;
 }
 
-namespace {
-
-ReadValue ReadOrRaise(bool open, const QString& path, const QString& name) {
-    if (!open) {
-        throw ERegistryException(QString("Failed to get data for '%1': no key is open").arg(name));
+TRegValue TRegistry::Value(const QString& Name) const {
+    if (!open_) {
+        throw ERegistryException(QString("Failed to get data for '%1': no key is open").arg(Name));
     }
-    ReadValue v = QueryValue(path, name);
+    const ReadValue v = QueryValue(currentPath_, Name);
     if (v.Status != ERROR_SUCCESS) {
         throw ERegistryException(
-            QString("Failed to get data for '%1': %2").arg(name, SystemMessage(v.Status)));
+            QString("Failed to get data for '%1': %2").arg(Name, SystemMessage(v.Status)));
     }
-    return v;
-}
-
-} // namespace
-
-int TRegistry::ReadInteger(const QString& Name) const {
-    const ReadValue v = ReadOrRaise(open_, currentPath_, Name);
-    if (v.Type != REG_DWORD) {
-        throw ERegistryException(QString("Invalid data type for '%1'").arg(Name));
-    }
-    if (v.Data.size() != 4) {
-        throw ERegistryException(QString("Invalid data size for '%1'").arg(Name));
-    }
-    std::uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) {
-        u = (u << 8) | v.Data[static_cast<size_t>(i)];
-    }
-    return static_cast<int>(u);
-}
-
-bool TRegistry::ReadBool(const QString& Name) const {
-    return ReadInteger(Name) != 0;
-}
-
-QString TRegistry::ReadString(const QString& Name) const {
-    const ReadValue v = ReadOrRaise(open_, currentPath_, Name);
-    if (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ) {
-        throw ERegistryException(QString("Invalid data type for '%1'").arg(Name));
-    }
-    // The stored text need not end in a zero; it ends at the first one if it has one.
-    QString s;
-    for (size_t i = 0; i + 1 < v.Data.size(); i += 2) {
-        const auto u = static_cast<char16_t>(v.Data[i] | (v.Data[i + 1] << 8));
-        if (u == 0) {
-            break;
-        }
-        s += QChar(u);
-    }
-    return s;
+    return {Name, static_cast<TRegDataType>(v.Type),
+            QByteArray(reinterpret_cast<const char*>(v.Data.data()),
+                       static_cast<qsizetype>(v.Data.size()))};
 }
 
 void TRegistry::Write(const TRegValue& value) {
@@ -292,18 +187,6 @@ void TRegistry::Write(const TRegValue& value) {
         throw ERegistryException(
             QString("Failed to set data for '%1': %2").arg(value.Name, SystemMessage(status)));
     }
-}
-
-void TRegistry::WriteInteger(const QString& Name, int Value) {
-    Write(TRegValue::Dword(Name, static_cast<std::uint32_t>(Value)));
-}
-
-void TRegistry::WriteBool(const QString& Name, bool Value) {
-    WriteInteger(Name, Value ? 1 : 0);
-}
-
-void TRegistry::WriteString(const QString& Name, const QString& Value) {
-    Write(TRegValue::String(Name, Value));
 }
 
 bool TRegistry::DeleteValue(const QString& Name) {

@@ -9,17 +9,8 @@
 
 namespace vcl {
 
-std::function<void(QWidget* source, const QString& text, TPoliteness politeness)> AnnounceHook;
-
-void Announce(QWidget* source, const QString& text, TPoliteness politeness) {
-    if (AnnounceHook) {
-        AnnounceHook(source, text, politeness);
-        return;
-    }
-    if (source == nullptr || !QAccessible::isActive()) {
-        return;
-    }
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(source);
+void SendAnnouncement(QWidget& source, const QString& text, TPoliteness politeness) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&source);
     // The connection Qt's bridge opened to the accessibility bus, under the name it gave
     // it: the event must come from the bus name the object is known by.
     const QDBusConnection bus(QStringLiteral("a11y"));

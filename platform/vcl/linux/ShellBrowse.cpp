@@ -180,7 +180,6 @@ public:
     QLabel* status = nullptr;
     TButton* ok = nullptr;
     TButton* cancel = nullptr;
-    QString statusText;
     bool finished = false;
     bool accepted = false;
     std::function<void()> quit;
@@ -196,30 +195,18 @@ TBrowseDialog::~TBrowseDialog() {
     UnregisterWindow(this);
 }
 
-void TBrowseDialog::Dispatch(TMessage& Message) {
-    switch (Message.Msg) {
-    case BFFM_SETSTATUSTEXTA: {
-        const auto* text = reinterpret_cast<const char*>(Message.LParam);
-        impl_->statusText = text == nullptr ? QString() : QString::fromUtf8(text);
-        if (impl_->status != nullptr) {
-            impl_->status->setText(impl_->statusText);
-        }
-        break;
+void TBrowseDialog::ShowStatusText() {
+    if (impl_->status != nullptr) {
+        impl_->status->setText(statusText_);
     }
-    case BFFM_ENABLEOK:
-        impl_->ok->SetEnabled(Message.LParam != 0);
-        break;
-    default:
-        break;
-    }
-    Message.Result = 0;
+}
+
+void TBrowseDialog::EnableOk(bool enabled) {
+    impl_->ok->SetEnabled(enabled);
 }
 
 QWidget* TBrowseDialog::Widget() const {
     return impl_->form->Widget();
-}
-const QString& TBrowseDialog::StatusText() const noexcept {
-    return impl_->statusText;
 }
 bool TBrowseDialog::HasStatusArea() const {
     return impl_->status != nullptr;

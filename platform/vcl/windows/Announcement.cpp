@@ -8,18 +8,9 @@
 
 namespace vcl {
 
-std::function<void(QWidget* source, const QString& text, TPoliteness politeness)> AnnounceHook;
-
-void Announce(QWidget* source, const QString& text, TPoliteness politeness) {
-    if (AnnounceHook) {
-        AnnounceHook(source, text, politeness);
-        return;
-    }
-    if (source == nullptr || !QAccessible::isActive()) {
-        return;
-    }
-    source->setAccessibleDescription(text);
-    QAccessibleEvent event(source, QAccessible::Alert);
+void SendAnnouncement(QWidget& source, const QString& text, TPoliteness /*politeness*/) {
+    source.setAccessibleDescription(text);
+    QAccessibleEvent event(&source, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
 }
 

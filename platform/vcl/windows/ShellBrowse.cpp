@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/windows/ShellIdList.h"
 #include "platform/vcl/windows/SystemWindows.h"
 
 #include <QString>
@@ -22,20 +23,6 @@
 namespace vcl {
 
 namespace {
-
-// An item-id list of the shell's allocator, freed when it goes.
-class ShellIdList {
-public:
-    explicit ShellIdList(LPITEMIDLIST pidl = nullptr) : pidl_(pidl) {}
-    ~ShellIdList() { ::CoTaskMemFree(pidl_); }
-    ShellIdList(const ShellIdList&) = delete;
-    ShellIdList& operator=(const ShellIdList&) = delete;
-    LPITEMIDLIST* Out() noexcept { return &pidl_; }
-    LPCITEMIDLIST Get() const noexcept { return pidl_; }
-
-private:
-    LPITEMIDLIST pidl_ = nullptr;
-};
 
 // COM on this thread for the dialog's time; undone only when this call did it.
 class ComApartment {
@@ -118,7 +105,7 @@ public:
 
     TItemIDListPtr Run() {
         const ComApartment com;
-        const ShellIdList root(ToShell(bi_.pidlRoot));
+        const TShellIdList root(ToShell(bi_.pidlRoot));
         std::vector<wchar_t> displayName(MAX_PATH, L'\0');
         BROWSEINFOW info{};
         // No owner: like the design's application window, the dialog disables no form.
@@ -131,12 +118,17 @@ public:
         info.lParam = reinterpret_cast<LPARAM>(this);
         info.iImage = 0;
 
-        const ShellIdList chosen(SHBrowseForFolderW(&info));
+        const TShellIdList chosen(SHBrowseForFolderW(&info));
         native = nullptr;
         if (chosen.Get() == nullptr) {
             return nullptr;
         }
-        const QString name = QString::fromWCharArray(displayName.data());
+        // Wine fills the display-name buffer with the whole path; the shell's own name of
+        // the item is what Windows puts there.
+        QString name = ShellDisplayName(chosen.Get());
+        if (name.isEmpty()) {
+            name = QString::fromWCharArray(displayName.data());
+        }
         if (bi_.pszDisplayName != nullptr) {
             *bi_.pszDisplayName = name;
         }
@@ -184,7 +176,6 @@ public:
     TBrowseDialog& self_;
     BROWSEINFO& bi_;
     ::HWND native = nullptr;
-    QString statusText;
 };
 
 TBrowseDialog::TBrowseDialog(BROWSEINFO& bi) : impl_(std::make_unique<Impl>(*this, bi)) {
@@ -200,34 +191,22 @@ TBrowseDialog::~TBrowseDialog() {
     UnregisterWindow(this);
 }
 
-void TBrowseDialog::Dispatch(TMessage& Message) {
-    switch (Message.Msg) {
-    case BFFM_SETSTATUSTEXTA: {
-        const auto* text = reinterpret_cast<const char*>(Message.LParam);
-        impl_->statusText = text == nullptr ? QString() : QString::fromUtf8(text);
-        // The shell keeps its own copy; without a status area it shows nothing.
-        if (impl_->native != nullptr) {
-            ::SendMessageW(impl_->native, BFFM_SETSTATUSTEXTW, 0,
-                           reinterpret_cast<LPARAM>(Wide(impl_->statusText)));
-        }
-        break;
+void TBrowseDialog::ShowStatusText() {
+    // The shell keeps its own copy; without a status area it shows nothing.
+    if (impl_->native != nullptr) {
+        ::SendMessageW(impl_->native, BFFM_SETSTATUSTEXTW, 0,
+                       reinterpret_cast<LPARAM>(Wide(statusText_)));
     }
-    case BFFM_ENABLEOK:
-        if (impl_->native != nullptr) {
-            ::SendMessageW(impl_->native, BFFM_ENABLEOK, 0, Message.LParam);
-        }
-        break;
-    default:
-        break;
+}
+
+void TBrowseDialog::EnableOk(bool enabled) {
+    if (impl_->native != nullptr) {
+        ::SendMessageW(impl_->native, BFFM_ENABLEOK, 0, enabled ? 1 : 0);
     }
-    Message.Result = 0;
 }
 
 QWidget* TBrowseDialog::Widget() const {
     return nullptr;
-}
-const QString& TBrowseDialog::StatusText() const noexcept {
-    return impl_->statusText;
 }
 bool TBrowseDialog::HasStatusArea() const {
     return (impl_->bi_.ulFlags & BIF_STATUSTEXT) != 0;

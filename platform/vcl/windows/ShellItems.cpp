@@ -4,6 +4,8 @@
 // virtual folders.
 #include "platform/vcl/ShellItems.h"
 
+#include "platform/vcl/windows/ShellIdList.h"
+
 #include <QDir>
 #include <QString>
 #include <vector>
@@ -18,20 +20,6 @@
 namespace vcl {
 
 namespace {
-
-// An item-id list of the shell's allocator, freed when it goes.
-class ShellIdList {
-public:
-    ShellIdList() = default;
-    ~ShellIdList() { ::CoTaskMemFree(pidl_); }
-    ShellIdList(const ShellIdList&) = delete;
-    ShellIdList& operator=(const ShellIdList&) = delete;
-    LPITEMIDLIST* Out() noexcept { return &pidl_; }
-    LPCITEMIDLIST Get() const noexcept { return pidl_; }
-
-private:
-    LPITEMIDLIST pidl_ = nullptr;
-};
 
 // The path of one of the shell's own item-id lists; empty for a virtual item.
 std::wstring ShellPath(LPCITEMIDLIST pidl) {
@@ -75,7 +63,7 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, PItemIDList* ppidl) {
         *ppidl = ILCreate(desktop.Kind, desktop.Path, desktop.Name, desktop.Image);
         return S_OK;
     }
-    ShellIdList shell;
+    TShellIdList shell;
     const ::HRESULT result = ::SHGetSpecialFolderLocation(nullptr, csidl, shell.Out());
     if (FAILED(result) || shell.Get() == nullptr) {
         return E_FAIL;

@@ -151,6 +151,25 @@ TEST_F(MainWindowOnWindowsTest, SearchListsTheRowsAndCompressWarnsWithWinesReaso
     EXPECT_EQ(form_->FileList().CellText(0, 4), "") << "no row changes";
 }
 
+TEST_F(MainWindowOnWindowsTest, AFolderNamedBeyondTheAnsiCodePageIsSearched) {
+    // Greek and CJK names: no ANSI code page holds both, so they reach the file system
+    // only as UTF-16.
+    test::TTempTree tree;
+    const std::string folder = "\xce\xa6\xce\xac\xce\xba\xce\xb5\xce\xbb\xce\xbf\xcf\x82"; // Greek
+    const std::string sub = folder + "\\\xe8\xb3\x87\xe6\x96\x99";                         // CJK
+    Aged(tree, folder + "\\\xce\xb1.txt", 300);
+    Aged(tree, sub + "\\\xe6\x96\x87\xe4\xbb\xb6.txt", 400);
+    Aged(tree, folder + "\\fresh.txt", 0);
+    form_->eSearch->SetText(QString::fromStdString(tree.Path(folder)));
+
+    Click(form_->btnSearch);
+    RunLoop();
+    ASSERT_EQ(Names(), (std::vector<QString>{QString::fromUtf8("\xce\xb1.txt"),
+                                             QString::fromUtf8("\xe6\x96\x87\xe4\xbb\xb6.txt")}));
+    EXPECT_EQ(form_->FileList().CellText(0, 1), QString::fromStdString(tree.Path(folder) + "\\"));
+    EXPECT_EQ(form_->FileList().CellText(1, 1), QString::fromStdString(tree.Path(sub) + "\\"));
+}
+
 TEST_F(MainWindowOnWindowsTest, TheAboutBoxShowsTheFileVersionOfTheResource) {
     QString version;
     QTimer::singleShot(0, [&] {

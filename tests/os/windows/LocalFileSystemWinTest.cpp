@@ -3,6 +3,7 @@
 #include "platform/os/Compression.h"
 #include "platform/os/LocalFileSystem.h"
 #include "platform/os/MountFlags.h"
+#include "platform/os/SystemError.h"
 #include "platform/os/windows/WinPath.h"
 #include "tests/support/TempTree.h"
 
@@ -163,6 +164,90 @@ TEST_P(LocalFileSystemWin, TheVolumeIsKnown) {
     EXPECT_EQ(flags->MountPoint, space.MountPoint);
     EXPECT_FALSE(flags->Type.empty());
     EXPECT_FALSE(os::MountFlagsOf(tree_.Path("missing")).has_value());
+}
+
+// Why a folder does not open, as the thread's last error: what the command line tells.
+TEST_P(LocalFileSystemWin, AFolderThatDoesNotOpenSaysWhy) {
+    tree_.File("a.txt", "x");
+    struct Case {
+        const char* Relative;
+        DWORD Error;
+    };
+    const Case cases[] = {
+        {"missing", ERROR_FILE_NOT_FOUND},
+        {"missing\\deeper", ERROR_PATH_NOT_FOUND},
+        {"a.txt", ERROR_DIRECTORY},
+        {"a.txt\\", ERROR_DIRECTORY},
+    };
+    std::unique_ptr<os::IFolder> root = fs_.OpenFolder(tree_.Root());
+    ASSERT_NE(root, nullptr);
+    for (const Case& c : cases) {
+        os::ClearSystemError();
+        EXPECT_EQ(fs_.OpenFolder(tree_.Path(c.Relative)), nullptr) << c.Relative;
+        EXPECT_EQ(os::LastSystemError(), static_cast<int>(c.Error)) << c.Relative;
+    }
+    for (const char* name : {"missing", "a.txt"}) {
+        os::ClearSystemError();
+        EXPECT_EQ(root->OpenFolder(name), nullptr) << name;
+        EXPECT_EQ(os::LastSystemError(),
+                  static_cast<int>(name[0] == 'm' ? ERROR_FILE_NOT_FOUND : ERROR_DIRECTORY));
+    }
+    os::ClearSystemError();
+    EXPECT_EQ(fs_.OpenFolder(""), nullptr);
+    EXPECT_EQ(os::LastSystemError(), static_cast<int>(ERROR_PATH_NOT_FOUND));
+
+    // A folder another program holds without sharing opens but cannot be read, and
+    // says why.
+    tree_.Folder("held");
+    const os::TUniqueHandle holder(CreateFileW(os::LongPath(tree_.Path("held")).c_str(),
+                                               GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(holder);
+    const std::unique_ptr<os::IFolder> held = fs_.OpenFolder(tree_.Path("held"));
+    ASSERT_NE(held, nullptr);
+    os::TFolderEntries entries;
+    os::ClearSystemError();
+    EXPECT_FALSE(held->ReadEntries(entries, os::TEntryDetail::Kind));
+    EXPECT_EQ(os::LastSystemError(), static_cast<int>(ERROR_SHARING_VIOLATION));
+
+    // In the system's own words.
+    EXPECT_EQ(os::SystemErrorText(ERROR_ACCESS_DENIED), os::SystemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(os::SystemErrorText(ERROR_DIRECTORY).rfind("Error ", 0), std::string::npos);
+}
+
+// Symbolic links and junctions carry the link bit, so a walk may leave them out; what
+// they lead to is what is read, so the walk's circle guard sees the folder itself.
+TEST_P(LocalFileSystemWin, LinksCarryTheLinkBitAndLeadToTheirTargets) {
+    tree_.File("real\\inner.txt", "abc");
+    tree_.File("file.txt", "12345");
+    try {
+        tree_.Link("to-folder", tree_.Path("real"));
+        tree_.Link("to-file", tree_.Path("file.txt"));
+    } catch (const std::exception& e) {
+        // Wine's CreateSymbolicLinkW makes nothing: tests/windows/cli_windows_test.py
+        // looks at Unix links through Z: instead.
+        GTEST_SKIP() << "this system makes no links here: " << e.what();
+    }
+    for (const os::TEntryDetail detail : {os::TEntryDetail::Kind, os::TEntryDetail::Full}) {
+        const auto entries = Entries("", detail);
+        ASSERT_EQ(entries.count("to-folder"), 1u);
+        const std::uint32_t kind = os::faDirectory | os::faSymLink;
+        EXPECT_EQ(entries.at("to-folder") & kind, kind);
+        EXPECT_EQ(entries.at("to-file") & kind, os::faSymLink);
+        EXPECT_EQ(entries.at("real") & kind, os::faDirectory);
+        EXPECT_EQ(entries.at("file.txt") & kind, 0u);
+    }
+    const std::unique_ptr<os::IFolder> real = fs_.OpenFolder(tree_.Path("real"));
+    const std::unique_ptr<os::IFolder> linked = fs_.OpenFolder(tree_.Path("to-folder"));
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->Id(), real->Id());
+    os::TFileInformation file;
+    os::TFileInformation throughLink;
+    ASSERT_TRUE(fs_.FileInformation(tree_.Path("file.txt"), file));
+    ASSERT_TRUE(fs_.FileInformation(tree_.Path("to-file"), throughLink));
+    EXPECT_EQ(throughLink.Id, file.Id);
+    EXPECT_EQ(throughLink.Size, 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, LocalFileSystemWin,

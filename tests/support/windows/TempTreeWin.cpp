@@ -126,9 +126,13 @@ void TTempTree::Link(std::string_view relative, const std::string& target) {
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
             ? SYMBOLIC_LINK_FLAG_DIRECTORY
             : 0;
-    if (CreateSymbolicLinkW(os::LongPath(Path(relative)).c_str(), os::WideFromBytes(target).c_str(),
-                            flags) == 0) {
+    const std::wstring link = os::LongPath(Path(relative));
+    if (CreateSymbolicLinkW(link.c_str(), os::WideFromBytes(target).c_str(), flags) == 0) {
         Fail("cannot link", Path(relative));
+    }
+    // Wine 8 answers success and makes nothing.
+    if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        throw std::runtime_error("no link was made at " + Path(relative));
     }
 }
 
