@@ -5,6 +5,7 @@
 
 #include "platform/os/CompressionTarget.h"
 
+#include <span>
 #include <string>
 
 namespace os {
@@ -12,6 +13,15 @@ namespace os {
 // The reason as one sentence for the user, empty for success. `mountPoint` names the volume
 // in the reasons about its space.
 std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint = {});
+// One of the system's error numbers and the refusal it means.
+struct TErrorRefusal {
+    int Error;
+    TCompressRefusal Refusal;
+};
+// The refusal `table` gives `error`, else crSystem; the number goes with it, for the
+// system's own words in the detail.
+TCompressResult RefusalOfError(int error, std::span<const TErrorRefusal> table);
+
 // The reasons told in the platform's own words (its file systems, NTFS's own refusals),
 // beside each platform's request; empty for the reasons every platform tells alike.
 std::string PlatformRefusalText(const TCompressResult& result);

@@ -38,23 +38,15 @@ TCompressResult Refused(TCompressRefusal refusal, int error = 0) {
 }
 
 // What an error of open or of a request says about the file.
+constexpr TErrorRefusal kErrnoRefusals[] = {
+    {ENOENT, TCompressRefusal::crMissing},       {ENOTDIR, TCompressRefusal::crMissing},
+    {EACCES, TCompressRefusal::crNotPermitted},  {EPERM, TCompressRefusal::crNotPermitted},
+    {EROFS, TCompressRefusal::crReadOnlyVolume}, {ENOSPC, TCompressRefusal::crVolumeFull},
+    {EDQUOT, TCompressRefusal::crQuota},
+};
+
 TCompressResult FromErrno(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return Refused(TCompressRefusal::crMissing, error);
-    case EACCES:
-    case EPERM:
-        return Refused(TCompressRefusal::crNotPermitted, error);
-    case EROFS:
-        return Refused(TCompressRefusal::crReadOnlyVolume, error);
-    case ENOSPC:
-        return Refused(TCompressRefusal::crVolumeFull, error);
-    case EDQUOT:
-        return Refused(TCompressRefusal::crQuota, error);
-    default:
-        return Refused(TCompressRefusal::crSystem, error);
-    }
+    return RefusalOfError(error, kErrnoRefusals);
 }
 
 TFileStamp StampOf(const struct stat& st) {

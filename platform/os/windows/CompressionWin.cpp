@@ -18,19 +18,20 @@ TCompressResult Refused(TCompressRefusal refusal, DWORD error = 0) {
     return {refusal, static_cast<int>(error)};
 }
 
+// What an error of open or of a request says about the file.
+constexpr TErrorRefusal kErrorRefusals[] = {
+    {ERROR_FILE_NOT_FOUND, TCompressRefusal::crMissing},
+    {ERROR_PATH_NOT_FOUND, TCompressRefusal::crMissing},
+    {ERROR_INVALID_NAME, TCompressRefusal::crMissing},
+    {ERROR_ACCESS_DENIED, TCompressRefusal::crNotPermitted},
+    {ERROR_WRITE_PROTECT, TCompressRefusal::crReadOnlyVolume},
+    {ERROR_DISK_FULL, TCompressRefusal::crVolumeFull},
+    {ERROR_HANDLE_DISK_FULL, TCompressRefusal::crVolumeFull},
+    {kDiskQuotaExceeded, TCompressRefusal::crQuota},
+};
+
 TCompressResult FromError(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return Refused(TCompressRefusal::crMissing, error);
-    case ERROR_ACCESS_DENIED:
-        return Refused(TCompressRefusal::crNotPermitted, error);
-    case ERROR_WRITE_PROTECT:
-        return Refused(TCompressRefusal::crReadOnlyVolume, error);
-    default:
-        return Refused(TCompressRefusal::crSystem, error);
-    }
+    return RefusalOfError(static_cast<int>(error), kErrorRefusals);
 }
 
 // The volume's root ("C:\"), its serial number and flags, or false.
@@ -190,14 +191,7 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
     DWORD returned = 0;
     if (DeviceIoControl(opened.Handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
                         0, &returned, nullptr) == 0) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-            return Refused(TCompressRefusal::crVolumeFull, error);
-        }
-        if (error == kDiskQuotaExceeded) {
-            return Refused(TCompressRefusal::crQuota, error);
-        }
-        return FromError(error);
+        return FromError(GetLastError());
     }
     return {};
 }

@@ -196,6 +196,20 @@ TEST_P(LocalFileSystemWin, AFolderThatDoesNotOpenSaysWhy) {
     EXPECT_EQ(fs_.OpenFolder(""), nullptr);
     EXPECT_EQ(os::LastSystemError(), static_cast<int>(ERROR_PATH_NOT_FOUND));
 
+    // A folder another program holds without sharing opens but cannot be read, and
+    // says why.
+    tree_.Folder("held");
+    const os::TUniqueHandle holder(CreateFileW(os::LongPath(tree_.Path("held")).c_str(),
+                                               GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(holder);
+    const std::unique_ptr<os::IFolder> held = fs_.OpenFolder(tree_.Path("held"));
+    ASSERT_NE(held, nullptr);
+    os::TFolderEntries entries;
+    os::ClearSystemError();
+    EXPECT_FALSE(held->ReadEntries(entries, os::TEntryDetail::Kind));
+    EXPECT_EQ(os::LastSystemError(), static_cast<int>(ERROR_SHARING_VIOLATION));
+
     // In the system's own words.
     EXPECT_EQ(os::SystemErrorText(ERROR_ACCESS_DENIED), os::SystemMessage(ERROR_ACCESS_DENIED));
     EXPECT_EQ(os::SystemErrorText(ERROR_DIRECTORY).rfind("Error ", 0), std::string::npos);

@@ -107,6 +107,42 @@ TEST_P(StaleFileScanWin, LinkedFoldersAreEnteredOnceAndNeverInCircles) {
     EXPECT_EQ(names, (std::vector<std::string>{"file"}));
 }
 
+// A subfolder another program holds without sharing cannot be read: the walk names it with
+// the system's reason and lists the rest, on one thread or several.
+TEST_P(StaleFileScanWin, AFolderThatCannotBeReadIsToldWithItsReason) {
+    test::TTempTree tree(GetParam());
+    tree.File("top.txt");
+    tree.File("held\\inside.txt");
+    tree.SetAccessTime("top.txt", test::UtcSeconds(2001, 1, 1));
+    const os::TUniqueHandle holder(CreateFileW(os::LongPath(tree.Path("held")).c_str(),
+                                               GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(holder);
+    for (const unsigned threads : {1u, 4u}) {
+        os::TLocalFileSystem fs;
+        test::TFakeClock clock(os::TLocalDateTime{2024, 5, 20, 12, 0, 0, 0});
+        const auto pool = threads > 1 ? std::make_unique<TWorkPool>(threads) : nullptr;
+        std::vector<std::string> listed;
+        TStaleFileScan scan(fs, clock, 120, [&listed](const TFileFacts& f) {
+            listed.push_back(std::string(f.Name));
+        });
+        std::vector<std::pair<std::string, int>> unreadable;
+        TWalkLimits limits;
+        limits.Unreadable = [&unreadable](const std::string& path, int error) {
+            unreadable.emplace_back(path, error);
+        };
+        scan.SetLimits(limits);
+        if (pool) {
+            scan.SetPool(pool.get());
+        }
+        scan.SearchFolder(tree.Root());
+        EXPECT_EQ(listed, std::vector<std::string>{"top.txt"}) << threads;
+        EXPECT_EQ(unreadable, (std::vector<std::pair<std::string, int>>{
+                                  {tree.Path("held"), ERROR_SHARING_VIOLATION}}))
+            << threads;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, StaleFileScanWin, ::testing::Values("", "Z:\\tmp"),
                          [](const auto& drive) {
                              return std::string(drive.param[0] == '\0' ? "C" : "Z");

@@ -1,9 +1,19 @@
-// The refusals as the user reads them: the same sentences on every platform, but for the
-// few that name the platform's own file systems (PlatformRefusalText).
+// The refusals: the error numbers each platform maps through its own table, and the
+// sentences the user reads, the same on every platform but for the few that name the
+// platform's own file systems (PlatformRefusalText).
 #include "platform/os/Compression.h"
 #include "platform/os/SystemError.h"
 
 namespace os {
+
+TCompressResult RefusalOfError(int error, std::span<const TErrorRefusal> table) {
+    for (const TErrorRefusal& entry : table) {
+        if (entry.Error == error) {
+            return {entry.Refusal, error};
+        }
+    }
+    return {TCompressRefusal::crSystem, error};
+}
 
 std::string CompressRefusalText(const TCompressResult& result, const std::string& mountPoint) {
     switch (result.Refusal) {
