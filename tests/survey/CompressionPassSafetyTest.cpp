@@ -236,7 +236,7 @@ TEST_F(PassSafety, AQuotaReachedIsARefusal) {
     REQUIRE_OWN_BTRFS("1G");
     const std::string sub = Mount() + "/limited";
     if (test::RunCommand("btrfs quota enable " + Mount() + " && btrfs subvolume create " + sub +
-                         " >/dev/null && btrfs qgroup limit 60M " + sub) != 0) {
+                         " >/dev/null && btrfs qgroup limit 45M " + sub) != 0) {
         GTEST_SKIP() << "qgroups are not available here";
     }
     tree_ = std::make_unique<test::TTempTree>(sub);
