@@ -34,14 +34,7 @@ public:
 
     void Run(int root, unsigned threads) {
         folders_.push_back(root);
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t) {
-            workers.emplace_back([this] { Work(); });
-        }
-        Work();
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
+        bench::RunOnThreads(threads, [this] { Work(); });
     }
 
     unsigned long long Files() const { return files_; }
@@ -90,15 +83,12 @@ private:
 
     void Folder(int fd, char* buffer, unsigned long long& files, unsigned long long& old,
                 std::vector<int>& found) {
-        bench::ReadEntries(
+        bench::ReadFiles(
             fd, buffer, kBufferSize, [&](int sub) { found.push_back(sub); },
-            [&](const char* name) {
-                struct statx stx {};
-                if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
-                    ++files;
-                    if (stx.stx_atime.tv_sec < cutoff_) {
-                        ++old;
-                    }
+            [&](const struct statx& stx) {
+                ++files;
+                if (stx.stx_atime.tv_sec < cutoff_) {
+                    ++old;
                 }
             });
     }
@@ -120,12 +110,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    unsigned threads = 1;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
-        threads = static_cast<unsigned>(std::max(1, std::atoi(argv[2])));
-        first = 3;
-    }
+    const unsigned threads = bench::ThreadsOption(argc, argv, first);
     const int left = argc - first;
     if (left < 1 || left > 2) {
         return Usage();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr unsigned kExtents = 32;
+constexpr std::size_t kHandOff = 8;
 using MapBuffer =
     std::array<std::uint64_t, (sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)) /
                                   sizeof(std::uint64_t)>;
@@ -92,7 +94,9 @@ private:
     int Take() {
         std::unique_lock lock(mutex_);
         --busy_;
+        waiting_.fetch_add(1, std::memory_order_relaxed);
         wake_.wait(lock, [this] { return !queue_.empty() || busy_ == 0; });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         if (queue_.empty()) {
             wake_.notify_all();
             return -1;
@@ -103,7 +107,8 @@ private:
         return fd;
     }
 
-    void Put(const std::vector<int>& found) {
+    // Hands the subfolders found so far to the queue, waking a thread for each of them.
+    void Put(std::vector<int>& found) {
         if (found.empty()) {
             return;
         }
@@ -111,11 +116,10 @@ private:
             const std::lock_guard lock(mutex_);
             queue_.insert(queue_.end(), found.begin(), found.end());
         }
-        if (found.size() == 1) {
+        for (std::size_t i = 0; i < found.size(); ++i) {
             wake_.notify_one();
-        } else {
-            wake_.notify_all();
         }
+        found.clear();
     }
 
     void Work() {
@@ -125,9 +129,16 @@ private:
         unsigned long long files = 0;
         unsigned long long compressed = 0;
         for (int fd = Take(); fd >= 0; fd = Take()) {
-            found.clear();
             bench::ReadEntries(
-                fd, buffer.get(), kBufferSize, [&](int sub) { found.push_back(sub); },
+                fd, buffer.get(), kBufferSize,
+                [&](int sub) {
+                    // A large folder's subfolders go out while it is read, when a thread
+                    // waits for work.
+                    found.push_back(sub);
+                    if (found.size() >= kHandOff && waiting_.load(std::memory_order_relaxed) > 0) {
+                        Put(found);
+                    }
+                },
                 [&](const char* name) {
                     struct statx stx {};
                     if (::statx(fd, name, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
@@ -160,6 +171,7 @@ private:
     std::condition_variable wake_;
     std::vector<int> queue_;
     unsigned busy_ = 0;
+    std::atomic<unsigned> waiting_{0};
     unsigned long long files_ = 0;
     unsigned long long compressed_ = 0;
 };

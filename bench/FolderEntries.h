@@ -1,12 +1,18 @@
-// The bare reading of one open folder the benchmarks share: getdents64 into a large buffer,
-// "." and ".." left out, subfolders opened relative to it, nothing else looked at.
+// What the bare walkers share: the bare reading of one open folder (getdents64 into a large
+// buffer, "." and ".." left out, subfolders opened relative to it, one statx per file), the
+// --threads option and the running of a walker's threads.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -40,6 +46,40 @@ void ReadEntries(int fd, char* buffer, std::size_t size, OnFolder&& folder, OnFi
             file(name);
         }
     }
+}
+
+// As ReadEntries, with file(stx) for every other entry whose access time and size statx
+// could read, relative to the folder.
+template <typename OnFolder, typename OnFile>
+void ReadFiles(int fd, char* buffer, std::size_t size, OnFolder&& folder, OnFile&& file) {
+    ReadEntries(fd, buffer, size, folder, [&](const char* name) {
+        struct statx stx {};
+        if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
+            file(stx);
+        }
+    });
+}
+
+// Runs work() on `threads` threads, this one among them, and returns when all have returned.
+template <typename Work> void RunOnThreads(unsigned threads, Work&& work) {
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&work] { work(); });
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+// A leading "--threads N": N (at least 1) and `first` moved past it; else 1.
+inline unsigned ThreadsOption(int argc, char** argv, int& first) {
+    if (argc > first + 1 && std::strcmp(argv[first], "--threads") == 0) {
+        const unsigned threads = static_cast<unsigned>(std::max(1, std::atoi(argv[first + 1])));
+        first += 2;
+        return threads;
+    }
+    return 1;
 }
 
 } // namespace bench

@@ -32,14 +32,7 @@ public:
 
     void Run(int root) {
         queue_.push_back(root);
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads_; ++t) {
-            workers.emplace_back([this] { Work(); });
-        }
-        Work();
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
+        bench::RunOnThreads(threads_, [this] { Work(); });
     }
 
     unsigned long long Files() const { return files_; }
@@ -80,14 +73,9 @@ private:
         while (!stack.empty() || Take(stack)) {
             const int fd = stack.back();
             stack.pop_back();
-            bench::ReadEntries(
+            bench::ReadFiles(
                 fd, buffer.get(), kBufferSize, [&](int sub) { stack.push_back(sub); },
-                [&](const char* name) {
-                    struct statx stx {};
-                    if (::statx(fd, name, AT_NO_AUTOMOUNT, STATX_ATIME | STATX_SIZE, &stx) == 0) {
-                        ++files;
-                    }
-                });
+                [&](const struct statx&) { ++files; });
             ::close(fd);
             if (stack.size() > 1 && idle_.load(std::memory_order_relaxed) > 0) {
                 Share(stack);
@@ -108,12 +96,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    unsigned threads = 1;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
-        threads = static_cast<unsigned>(std::max(1, std::atoi(argv[2])));
-        first = 3;
-    }
+    const unsigned threads = bench::ThreadsOption(argc, argv, first);
     if (argc - first != 1) {
         std::fputs("usage: dormavik-plain-walk [--threads N] FOLDER\n", stderr);
         return 2;

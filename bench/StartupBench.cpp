@@ -5,7 +5,7 @@
 //
 // Listens for the root window's map events, starts PROGRAM, and waits (on the X
 // connection, no sleeping) for the first top-level window it maps; then ends it (SIGTERM)
-// and prints "startup_ms=T". The server should have no window manager, so that the map
+// and prints "startup_ms=T title=TITLE". The server should have no window manager, so that the map
 // event is the program's own window and not a frame around it. Exits 1 when the program
 // ends before it maps a window.
 #include <X11/Xlib.h>
@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
 
     bool mapped = false;
     double ms = 0;
+    Window window = None;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     while (!mapped) {
         while (!mapped && XPending(display) > 0) {
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
                 ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                                start)
                          .count();
+                window = event.xmap.window;
                 mapped = true;
             }
         }
@@ -83,6 +86,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Its title, so that the report can tell the main window from a message box.
+    char* title = nullptr;
+    std::string name;
+    if (mapped && XFetchName(display, window, &title) != 0 && title != nullptr) {
+        name = title;
+        XFree(title);
+    }
     ::kill(child, SIGTERM);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -90,6 +100,6 @@ int main(int argc, char** argv) {
     if (!mapped) {
         return 1;
     }
-    std::printf("startup_ms=%.1f\n", ms);
+    std::printf("startup_ms=%.1f title=%s\n", ms, name.c_str());
     return 0;
 }

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -77,10 +77,13 @@ public:
         while (!word_.compare_exchange_weak(word, Word(word, stage), std::memory_order_release,
                                             std::memory_order_relaxed)) {
         }
-        // Through the lock, so a waiter that saw Reading is asleep before the call or sees
+        // Only a folder the walk sleeps on wakes it, so a finished folder costs no wake-up.
+        // Under the lock, so a waiter that saw Reading is asleep before the call or sees
         // the new stage itself.
-        { const std::lock_guard lock(StageMutex()); }
-        StageChanged().notify_all();
+        if ((word & kWaited) != 0) {
+            const std::lock_guard lock(StageMutex());
+            StageChanged().notify_all();
+        }
     }
     // Returns once no thread is reading it: the stage then. A folder takes microseconds
     // to read when its blocks are cached, so the walk spins a little before it sleeps:
@@ -97,6 +100,7 @@ public:
             CpuRelax();
         }
         std::unique_lock lock(StageMutex());
+        word_.fetch_or(kWaited, std::memory_order_acq_rel);
         StageChanged().wait(lock, [this] { return Stage() != ReadStage::Reading; });
         return Stage();
     }
@@ -113,11 +117,13 @@ private:
     }
 
     static constexpr std::uint8_t kGivenUp = 0x80;
-    static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & ~kGivenUp); }
+    static constexpr std::uint8_t kWaited = 0x40; // the walk sleeps until it is read
+    static constexpr std::uint8_t kStage = 0x3f;
+    static ReadStage StageOf(std::uint8_t word) { return static_cast<ReadStage>(word & kStage); }
     static std::uint8_t Word(std::uint8_t old, ReadStage stage) {
-        return static_cast<std::uint8_t>((old & kGivenUp) | static_cast<std::uint8_t>(stage));
+        return static_cast<std::uint8_t>((old & ~kStage) | static_cast<std::uint8_t>(stage));
     }
-    std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
+    mutable std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
 };
 
 // One folder of the walk.
@@ -155,12 +161,130 @@ struct Node {
     }
 };
 
-struct FileIdHash {
-    std::size_t operator()(const os::TFileId& id) const noexcept {
-        return std::hash<std::uint64_t>()(id.Inode * 0x9e3779b97f4a7c15ULL ^ id.Device);
+std::size_t HashOf(const os::TFileId& id) {
+    std::uint64_t h = (id.Inode ^ (id.Device << 32 | id.Device >> 32)) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(h ^ h >> 29);
+}
+
+// The folders entered (or claimed) once, by id: open addressing in one array, so an insert
+// is a probe or two in memory already touched, not a node allocated per folder.
+class FileIdSet {
+public:
+    // False when `id` was in the set already.
+    bool Insert(const os::TFileId& id) {
+        if (id == os::TFileId{}) {
+            return !std::exchange(hasZero_, true); // the empty slot's own value
+        }
+        if ((count_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        if (!Place(slots_, id)) {
+            return false;
+        }
+        ++count_;
+        return true;
     }
+
+private:
+    static bool Place(std::vector<os::TFileId>& slots, const os::TFileId& id) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = HashOf(id) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == id) {
+                return false;
+            }
+            if (slots[at] == os::TFileId{}) {
+                slots[at] = id;
+                return true;
+            }
+        }
+    }
+    void Grow() {
+        std::vector<os::TFileId> grown(std::max<std::size_t>(64, slots_.size() * 2));
+        for (const os::TFileId& id : slots_) {
+            if (id != os::TFileId{}) {
+                Place(grown, id);
+            }
+        }
+        slots_.swap(grown);
+    }
+
+    std::vector<os::TFileId> slots_;
+    std::size_t count_ = 0;
+    bool hasZero_ = false;
 };
-using FileIdSet = std::unordered_set<os::TFileId, FileIdHash>;
+
+// A folder's file records, kept for the next folder once the walk is done with them.
+struct FileBuffers {
+    std::vector<FileRecord> Files;
+    std::string Names;
+};
+
+// Spare buffers one thread holds for the folders it reads.
+using BufferStash = std::vector<FileBuffers>;
+
+// A folder is read on one thread and let go on the walking thread, and freeing into
+// another thread's heap waits for that heap's lock: so the walk hands its emptied buffers
+// back to the readers, a batch at a time, and few are freed or allocated at all.
+class BufferShelf {
+public:
+    // The walking thread's own stash.
+    BufferStash& Own() { return own_; }
+
+    // On the walking thread.
+    void Give(std::vector<FileRecord>& files, std::string& names) {
+        if (files.capacity() > kLargest || names.capacity() > kLargest * 64) {
+            std::vector<FileRecord>().swap(files);
+            std::string().swap(names);
+            return;
+        }
+        files.clear();
+        names.clear();
+        BufferStash& to = own_.size() < kBatch ? own_ : given_;
+        to.push_back({std::move(files), std::move(names)});
+        files = {};
+        names = {};
+        if (given_.size() >= kBatch) {
+            const std::lock_guard lock(mutex_);
+            std::move(given_.begin(), given_.end(), std::back_inserter(shelf_));
+            given_.clear();
+        }
+    }
+    // Buffers for the folder a thread reads from its stash, which is filled from the shelf
+    // when empty; left empty when none are spare.
+    void Take(std::vector<FileRecord>& files, std::string& names, BufferStash& stash) {
+        if (stash.empty()) {
+            const std::lock_guard lock(mutex_);
+            const std::size_t n = std::min(kBatch, shelf_.size());
+            std::move(shelf_.end() - static_cast<std::ptrdiff_t>(n), shelf_.end(),
+                      std::back_inserter(stash));
+            shelf_.resize(shelf_.size() - n);
+        }
+        if (!stash.empty()) {
+            files = std::move(stash.back().Files);
+            names = std::move(stash.back().Names);
+            stash.pop_back();
+        }
+    }
+    // What a reader did not use goes back on the shelf.
+    void Return(BufferStash& stash) {
+        if (stash.empty()) {
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        std::move(stash.begin(), stash.end(), std::back_inserter(shelf_));
+        stash.clear();
+    }
+
+private:
+    static constexpr std::size_t kBatch = 16;
+    // Records; a larger folder's are freed, so what the shelf keeps stays small.
+    static constexpr std::size_t kLargest = 256;
+
+    std::mutex mutex_;
+    BufferStash shelf_;
+    BufferStash own_;   // the walking thread's
+    BufferStash given_; // the walking thread's, not yet on the shelf
+};
 
 // Folders open at once for reading ahead: of the descriptors left, what every thread
 // may need besides (the folder it reads, a file's extent look, the folders the walk
@@ -211,7 +335,7 @@ public:
     }
 
     // Reads the entries of the open folder: its files' information, and its subfolders.
-    ReadStage Fill(const std::shared_ptr<Node>& node) {
+    ReadStage Fill(const std::shared_ptr<Node>& node, BufferStash& stash) {
         os::TFolderEntries& entries = Entries();
         const std::shared_ptr<os::IFolder> folder = std::move(node->Folder);
         os::ClearSystemError();
@@ -229,6 +353,7 @@ public:
             below.append(name);
             return limits_.Excluded(below, isFolder);
         };
+        buffers_.Take(node->Files, node->Names, stash);
         node->Files.reserve(entries.Count());
         // The file pass: every entry that is not a folder, whatever its other bits.
         for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -276,9 +401,10 @@ public:
     // Every thread claims every folder it reads, so the set is split by hash: threads
     // seldom wait for each other there.
     bool Claim(const os::TFileId& id) {
-        ClaimShard& shard = claims_[FileIdHash()(id) % claims_.size()];
+        // The hash's high bits pick the shard, its low bits the slot within it.
+        ClaimShard& shard = claims_[(HashOf(id) >> 58) % claims_.size()];
         const std::lock_guard lock(shard.Mutex);
-        return shard.Claimed.insert(id).second;
+        return shard.Claimed.Insert(id);
     }
 
     void SpawnChildren(TWorkPool::TGroup& jobs,
@@ -296,10 +422,11 @@ public:
     // folder read ahead costs no hand-off and no wake-up.
     void ReadAhead(TWorkPool::TGroup& jobs, std::shared_ptr<Node> first) {
         std::vector<std::shared_ptr<Node>> ahead{std::move(first)};
+        BufferStash stash;
         while (!ahead.empty()) {
             const std::shared_ptr<Node> node = std::move(ahead.back());
             ahead.pop_back();
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(node);
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(node, stash);
             ahead.insert(ahead.end(), children.rbegin(), children.rend());
             if (ahead.size() > 1 && jobs.Pool().HasIdleThreads()) {
                 const auto half = static_cast<std::ptrdiff_t>(ahead.size() / 2);
@@ -308,11 +435,13 @@ public:
                 SpawnChildren(jobs, given);
             }
         }
+        buffers_.Return(stash);
     }
 
     // Reads one folder ahead of the walk, when that is likely of use; its subfolders when
     // it was read.
-    std::vector<std::shared_ptr<Node>> ReadOne(const std::shared_ptr<Node>& node) {
+    std::vector<std::shared_ptr<Node>> ReadOne(const std::shared_ptr<Node>& node,
+                                               BufferStash& stash) {
         if (Cancelled() || node->Abandoned() ||
             open_.load(std::memory_order_relaxed) >= budget_.load(std::memory_order_relaxed)) {
             return {}; // the walk reads it itself when it comes there
@@ -330,7 +459,7 @@ public:
         ReadStage stage = ReadStage::System;
         if (!node->Folder->System()) {
             stage = !Enters(*node)    ? ReadStage::Elsewhere
-                    : Claim(node->Id) ? Fill(node)
+                    : Claim(node->Id) ? Fill(node, stash)
                                       : ReadStage::Claimed;
         }
         node->Folder.reset();
@@ -383,7 +512,7 @@ public:
             }
             first = false;
             // Here, in the walk's order, and only here, is a folder entered or not.
-            if (!entered.insert(node->Id).second) {
+            if (!entered.Insert(node->Id)) {
                 node->Folder.reset();
                 if (owned) {
                     node->State.Finish(ReadStage::Claimed);
@@ -399,7 +528,7 @@ public:
                     continue;
                 }
                 Claim(node->Id);
-                stage = Fill(node);
+                stage = Fill(node, buffers_.Own());
                 node->State.Finish(stage);
                 if (jobs != nullptr && stage == ReadStage::Read) {
                     SpawnChildren(*jobs, node->Children);
@@ -426,8 +555,7 @@ public:
                 break;
             }
             files.clear();
-            std::vector<FileRecord>().swap(node->Files);
-            std::string().swap(node->Names);
+            buffers_.Give(node->Files, node->Names);
             for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
                 stack_.push_back(std::move(*child));
             }
@@ -458,9 +586,10 @@ private:
                 }
             }
             if (!next || jobs == nullptr) {
+
                 return node.State.WaitWhileReading();
             }
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(next);
+            const std::vector<std::shared_ptr<Node>> children = ReadOne(next, buffers_.Own());
             if (next->State.Stage() == ReadStage::Unread) {
                 return node.State.WaitWhileReading(); // not read here (no descriptors to spare)
             }
@@ -563,6 +692,7 @@ private:
     };
     std::array<ClaimShard, 32> claims_;
     std::vector<std::shared_ptr<Node>> stack_; // the walk's own, on its thread
+    BufferShelf buffers_;
 };
 
 } // namespace

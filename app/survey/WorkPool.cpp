@@ -140,15 +140,15 @@ void TWorkPool::Run(std::size_t n, const std::function<void(std::size_t)>& job,
                     const std::function<bool()>& cancelled) {
     // Shared with helpers that may start after Run returned: those find every index
     // taken and touch nothing else.
-    struct TState {
+    struct RunState {
         std::atomic<std::size_t> Next{0};
         std::mutex Mutex;
         std::condition_variable Done;
         unsigned Active = 0;
         std::exception_ptr Failure;
     };
-    const auto state = std::make_shared<TState>();
-    const auto drain = [n, &job, &cancelled](TState& s) {
+    const auto state = std::make_shared<RunState>();
+    const auto drain = [n, &job, &cancelled](RunState& s) {
         for (;;) {
             const std::size_t i = s.Next.fetch_add(1, std::memory_order_relaxed);
             if (i >= n) {

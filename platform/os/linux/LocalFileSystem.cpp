@@ -209,7 +209,9 @@ bool TLocalFolder::ReadEntries(TFolderEntries& entries, TEntryDetail detail) {
         return false;
     }
     read_ = true;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kDirentBufferSize);
+    // One buffer per thread for all its folders: 64 KiB taken and given back per folder
+    // grows and trims a thread's heap under its lock, where the walk frees its records.
+    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kDirentBufferSize);
     for (;;) {
         const ssize_t got = ::getdents64(fd_.Get(), buffer.get(), kDirentBufferSize);
         if (got < 0) {

@@ -51,11 +51,6 @@ bool ReadVolume(const std::wstring& path, VolumeFacts& facts) {
                                  0) != 0;
 }
 
-TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& data) {
-    return {data.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
-}
-
 // What the attributes alone rule out.
 TCompressResult FromAttributes(DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -85,7 +80,7 @@ TFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& data) {
     UnixTimeFromFileTime(data.ftLastWriteTime, seconds, nanoseconds);
     const std::int64_t written = seconds * 1'000'000'000 + nanoseconds;
     // The file information has no change time of its own; the write time stands for both.
-    return TFileStamp{IdOf(data),
+    return TFileStamp{FileIdOf(data),
                       (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
                       written, written};
 }
@@ -132,7 +127,7 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TFileStamp&
         return opened;
     }
     stamp = StampOf(data);
-    if (expected != nullptr && IdOf(data) != *expected) {
+    if (expected != nullptr && FileIdOf(data) != *expected) {
         opened.Result = Refused(TCompressRefusal::crReplaced);
     } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
         // Not GetFileType: under Wine it reads the file, and a check changes nothing.
@@ -203,7 +198,7 @@ bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& h
         wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION data{};
-    if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 || IdOf(data) != expected) {
+    if (!file || GetFileInformationByHandle(file.Get(), &data) == 0 || FileIdOf(data) != expected) {
         return false;
     }
     stamp = StampOf(data);

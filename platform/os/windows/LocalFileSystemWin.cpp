@@ -25,11 +25,6 @@ TUniqueHandle OpenForInformation(const std::wstring& path, bool folder) {
                                      nullptr));
 }
 
-TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& data) {
-    return {data.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
-}
-
 bool ReadInformation(const std::wstring& path, TFileInformation& info) {
     const TUniqueHandle file = OpenForInformation(path, false);
     BY_HANDLE_FILE_INFORMATION data{};
@@ -41,7 +36,7 @@ bool ReadInformation(const std::wstring& path, TFileInformation& info) {
     UnixTimeFromFileTime(data.ftLastAccessTime, info.LastAccessSeconds, info.LastAccessNanoseconds);
     info.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     info.Compressed = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
-    info.Id = IdOf(data);
+    info.Id = FileIdOf(data);
     // NTFS's compressed attribute says how the data is held: there are no extents to ask.
     info.VolumeKnown = true;
     info.OnBtrfs = false;
@@ -104,7 +99,7 @@ public:
             path.push_back(L'\\');
         }
         return std::unique_ptr<IFolder>(
-            new WinFolder(std::move(path), std::move(handle), IdOf(data)));
+            new WinFolder(std::move(path), std::move(handle), FileIdOf(data)));
     }
 
     TFileId Id() const override { return id_; }

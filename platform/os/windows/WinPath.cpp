@@ -124,6 +124,11 @@ std::string SystemMessage(DWORD error) {
     return message;
 }
 
+TFileId FileIdOf(const BY_HANDLE_FILE_INFORMATION& data) {
+    return {data.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+}
+
 void UnixTimeFromFileTime(const FILETIME& time, std::int64_t& seconds, std::uint32_t& nanoseconds) {
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;

@@ -3,6 +3,8 @@
 // allows in names, so every name read from the system opens again as it was.
 #pragma once
 
+#include "platform/os/FileSystem.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ std::wstring LongPath(const std::string& path);
 // The system's own sentence for an error number (FormatMessageW), without the closing
 // line break.
 std::string SystemMessage(DWORD error);
+
+// The identity of an open file: its volume's serial number and its file index.
+TFileId FileIdOf(const BY_HANDLE_FILE_INFORMATION& data);
 
 // A FILETIME (100 ns since 1601-01-01 UTC) as seconds and nanoseconds since 1970.
 void UnixTimeFromFileTime(const FILETIME& time, std::int64_t& seconds, std::uint32_t& nanoseconds);

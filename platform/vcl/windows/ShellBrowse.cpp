@@ -123,7 +123,12 @@ public:
         if (chosen.Get() == nullptr) {
             return nullptr;
         }
-        const QString name = QString::fromWCharArray(displayName.data());
+        // Wine fills the display-name buffer with the whole path; the shell's own name of
+        // the item is what Windows puts there.
+        QString name = ShellDisplayName(chosen.Get());
+        if (name.isEmpty()) {
+            name = QString::fromWCharArray(displayName.data());
+        }
         if (bi_.pszDisplayName != nullptr) {
             *bi_.pszDisplayName = name;
         }
