@@ -407,21 +407,33 @@ public:
         return shard.Claimed.Insert(id);
     }
 
+    // Folders a job has yet to read, the next at the back.
+    using Ahead = std::vector<std::shared_ptr<Node>>;
+
+    // Hands `children` (subfolders in their order) to the pool as one job: one hand-off
+    // and at most one wake-up for all of them, not one per folder.
     void SpawnChildren(TWorkPool::TGroup& jobs,
                        const std::vector<std::shared_ptr<Node>>& children) {
-        // Deeper folders first, subfolders in their order: close to the walk's own order,
-        // so what it needs next is mostly read already.
-        for (const std::shared_ptr<Node>& child : children) {
-            jobs.Spawn([this, &jobs, child] { ReadAhead(jobs, child); }, child->Depth);
+        if (!children.empty()) {
+            SpawnBatch(jobs, Ahead(children.rbegin(), children.rend()));
         }
     }
 
-    // A pool job: reads `first` before the walk reaches it, then what it finds below it,
-    // depth first as the walk goes, on this thread. Only when another thread of the pool
-    // waits for work does it hand over the later half of what it has yet to read, so a
-    // folder read ahead costs no hand-off and no wake-up.
-    void ReadAhead(TWorkPool::TGroup& jobs, std::shared_ptr<Node> first) {
-        std::vector<std::shared_ptr<Node>> ahead{std::move(first)};
+    // Deeper folders first: close to the walk's own order, so what it needs next is mostly
+    // read already.
+    void SpawnBatch(TWorkPool::TGroup& jobs, Ahead ahead) {
+        const int depth = ahead.back()->Depth;
+        jobs.Spawn([this, &jobs, ahead = std::move(ahead)]() mutable {
+            ReadAhead(jobs, std::move(ahead));
+        },
+                   depth);
+    }
+
+    // A pool job: reads `ahead` before the walk reaches it, and what it finds below, depth
+    // first as the walk goes, on this thread. Only when another thread of the pool waits
+    // for work does it hand over the later half of what it has yet to read, as one job, so
+    // a folder read ahead costs no hand-off and no wake-up.
+    void ReadAhead(TWorkPool::TGroup& jobs, Ahead ahead) {
         BufferStash stash;
         while (!ahead.empty()) {
             const std::shared_ptr<Node> node = std::move(ahead.back());
@@ -430,9 +442,9 @@ public:
             ahead.insert(ahead.end(), children.rbegin(), children.rend());
             if (ahead.size() > 1 && jobs.Pool().HasIdleThreads()) {
                 const auto half = static_cast<std::ptrdiff_t>(ahead.size() / 2);
-                const std::vector<std::shared_ptr<Node>> given(ahead.begin(), ahead.begin() + half);
+                Ahead given(ahead.begin(), ahead.begin() + half);
                 ahead.erase(ahead.begin(), ahead.begin() + half);
-                SpawnChildren(jobs, given);
+                SpawnBatch(jobs, std::move(given));
             }
         }
         buffers_.Return(stash);
