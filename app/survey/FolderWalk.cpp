@@ -381,9 +381,9 @@ public:
     // Opens the node's folder; false when it cannot be opened.
     bool Open(Node& node) {
         os::ForgetLastOpenFailure();
-        std::unique_ptr<os::IFolder> folder = node.ParentFolder
-                                                  ? node.ParentFolder->OpenFolder(node.Name)
-                                                  : fileSystem_.OpenFolder(std::string(node.Prefix));
+        std::unique_ptr<os::IFolder> folder =
+            node.ParentFolder ? node.ParentFolder->OpenFolder(node.Name)
+                              : fileSystem_.OpenFolder(std::string(node.Prefix));
         if (!folder) {
             node.Error = os::LastSystemError();
             return false;
@@ -493,10 +493,11 @@ public:
     }
 
     // One wake-up per thread that joins, not one per folder: a reader stays until nothing
-    // is left to read.
+    // is left to read. Before the jobs of equal rank others spawn meanwhile (the sorting of
+    // the names the walk finds), since the walk waits for what it reads.
     void AddReaderIfIdle(TWorkPool::TGroup& jobs) {
         if (jobs.Pool().HasIdleThreads()) {
-            jobs.Spawn([this, &jobs] { ReadAhead(jobs); });
+            jobs.Spawn([this, &jobs] { ReadAhead(jobs); }, 1);
         }
     }
 

@@ -109,11 +109,11 @@ private:
     std::condition_variable idle_; // Wait: nothing left
     std::priority_queue<TQueued, std::vector<TQueued>, TLater> queue_;
     std::uint64_t sequence_ = 0;
-    std::size_t pending_ = 0;              // queued and running
-    unsigned waiting_ = 0;                 // workers with nothing to do
-    std::atomic<long> spareWorkers_{0};    // waiting_ less the queued jobs, for HasIdleThreads
-    std::atomic<bool> startable_{true};    // fewer workers than threads_, none refused
-    bool noThreads_ = false;               // the system refused one: the waiting thread works
+    std::size_t pending_ = 0;           // queued and running
+    unsigned waiting_ = 0;              // workers with nothing to do
+    std::atomic<long> spareWorkers_{0}; // waiting_ less the queued jobs, for HasIdleThreads
+    std::atomic<bool> startable_{true}; // fewer workers than threads_, none refused
+    bool noThreads_ = false;            // the system refused one: the waiting thread works
     bool stop_ = false;
     std::vector<std::thread> workers_; // joined before the members above go
     TGroup own_{*this};                // Spawn and Wait without a group
