@@ -14,12 +14,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,34 @@ TEST(CompressFile, CompressesWhatIsOnDiskNowOnBtrfs) {
     // Asking again for a compressed file is answered yes.
     EXPECT_TRUE(CompressFile(tree.Path("notes.txt"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
+}
+
+// A long file goes in growing pieces, each let through by the gate; whether the wait for its
+// last piece is left to a tail or made at once, every extent ends compressed, the data intact.
+TEST(CompressFile, AsksInGrowingPiecesAndEndsThroughItsTail) {
+    REQUIRE_BTRFS(volume);
+    test::TTempTree tree(volume);
+    const std::string content = test::CompressibleText(40 * kMiB);
+    for (const bool withTail : {false, true}) {
+        const std::string path = tree.Path(withTail ? "tail.log" : "at-once.log");
+        tree.File(withTail ? "tail.log" : "at-once.log", content);
+        test::SyncFile(path);
+        std::vector<std::uint64_t> pieces;
+        const os::TRewriteGate gate = [&](std::uint64_t bytes) {
+            pieces.push_back(bytes);
+            return os::TCompressResult{};
+        };
+        std::unique_ptr<os::IRewriteTail> tail;
+        ASSERT_TRUE(os::RewriteFile(path, nullptr, os::TRewriteKind::rkCompress, gate,
+                                    withTail ? &tail : nullptr)
+                        .Ok());
+        ASSERT_EQ(tail != nullptr, withTail);
+        if (tail) {
+            ASSERT_TRUE(tail->Finish().Ok());
+        }
+        EXPECT_EQ(pieces, (std::vector<std::uint64_t>{8 * kMiB, 16 * kMiB, 16 * kMiB}));
+        ExpectCompressedIntact(path, content);
+    }
 }
 
 // A listed file deeper than any path the system takes at once is still reached, a folder

@@ -16,10 +16,12 @@
 #include <linux/capability.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -168,12 +170,14 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKin
     }
     // Elsewhere the file is not even opened for writing (ext4 would take the flag and never
     // compress).
-    if (!OnBtrfs(at.Get())) {
+    // One look at the file system answers both: its kind and whether it is mounted read-only.
+    struct statfs fs {};
+    if (::fstatfs(at.Get(), &fs) != 0 ||
+        static_cast<unsigned long>(fs.f_type) != BTRFS_SUPER_MAGIC) {
         opened.Result = Refused(TCompressRefusal::crNotBtrfs);
         return opened;
     }
-    struct statvfs vfs {};
-    if (::fstatvfs(at.Get(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+    if ((fs.f_flags & ST_RDONLY) != 0) {
         opened.Result = Refused(TCompressRefusal::crReadOnlyVolume, EROFS);
         return opened;
     }
@@ -596,9 +600,13 @@ bool SyncFileSystem(const std::string& folder) {
 }
 
 bool ReadFreeBytes(const std::string& path, std::uint64_t& bytes) {
-    const TUniqueFd at = OpenLongPath(path, O_PATH);
     struct statvfs vfs {};
-    if (!at || ::fstatvfs(at.Get(), &vfs) != 0) {
+    if (path.size() < PATH_MAX) {
+        if (::statvfs(path.c_str(), &vfs) != 0) {
+            return false;
+        }
+    } else if (const TUniqueFd at = OpenLongPath(path, O_PATH);
+               !at || ::fstatvfs(at.Get(), &vfs) != 0) {
         return false;
     }
     bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
