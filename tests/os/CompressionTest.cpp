@@ -80,30 +80,46 @@ TEST(CompressFile, CompressesWhatIsOnDiskNowOnBtrfs) {
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
 }
 
-// A long file goes in growing pieces, each let through by the gate; whether the wait for its
-// last piece is left to a tail or made at once, every extent ends compressed, the data intact.
+// A long file goes in growing pieces, each let through by the gate, down to the least piece
+// again where the gate has no room for a larger one; whether the wait for its last piece is
+// left to a tail or made at once, every extent ends compressed and the data intact.
 TEST(CompressFile, AsksInGrowingPiecesAndEndsThroughItsTail) {
     REQUIRE_BTRFS(volume);
     test::TTempTree tree(volume);
     const std::string content = test::CompressibleText(40 * kMiB);
-    for (const bool withTail : {false, true}) {
-        const std::string path = tree.Path(withTail ? "tail.log" : "at-once.log");
-        tree.File(withTail ? "tail.log" : "at-once.log", content);
+    const std::uint64_t m = kMiB;
+    const struct {
+        const char* Name;
+        bool Tail;
+        std::uint64_t Room;
+        std::vector<std::uint64_t> Admitted;
+    } cases[] = {
+        {"at-once.log", false, 64 * m, {8 * m, 16 * m, 16 * m}},
+        {"tail.log", true, 64 * m, {8 * m, 16 * m, 16 * m}},
+        {"short-of-room.log", true, 8 * m, {8 * m, 8 * m, 8 * m, 8 * m, 8 * m}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tree.Path(c.Name);
+        tree.File(c.Name, content);
         test::SyncFile(path);
-        std::vector<std::uint64_t> pieces;
+        std::vector<std::uint64_t> admitted;
         const os::TRewriteGate gate = [&](std::uint64_t bytes) {
-            pieces.push_back(bytes);
+            if (bytes > c.Room) {
+                return os::TCompressResult{TCompressRefusal::crNoRoom, ENOSPC};
+            }
+            admitted.push_back(bytes);
             return os::TCompressResult{};
         };
         std::unique_ptr<os::IRewriteTail> tail;
         ASSERT_TRUE(os::RewriteFile(path, nullptr, os::TRewriteKind::rkCompress, gate,
-                                    withTail ? &tail : nullptr)
-                        .Ok());
-        ASSERT_EQ(tail != nullptr, withTail);
+                                    c.Tail ? &tail : nullptr)
+                        .Ok())
+            << c.Name;
+        ASSERT_EQ(tail != nullptr, c.Tail) << c.Name;
         if (tail) {
-            ASSERT_TRUE(tail->Finish().Ok());
+            ASSERT_TRUE(tail->Finish().Ok()) << c.Name;
         }
-        EXPECT_EQ(pieces, (std::vector<std::uint64_t>{8 * kMiB, 16 * kMiB, 16 * kMiB}));
+        EXPECT_EQ(admitted, c.Admitted) << c.Name;
         ExpectCompressedIntact(path, content);
     }
 }

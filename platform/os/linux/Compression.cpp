@@ -540,8 +540,14 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         if (start > 0) {
             piece = std::min(piece * 2, kLargestPiece);
         }
-        const std::uint64_t length = std::min(piece, size - start);
+        std::uint64_t length = std::min(piece, size - start);
         result = gate ? gate(length) : TCompressResult{};
+        if (result.Refusal == TCompressRefusal::crNoRoom && length > kPiece) {
+            // Larger pieces are for speed; where the room is short the least one may still go.
+            piece = kPiece;
+            length = std::min(piece, size - start);
+            result = gate(length);
+        }
         if (!result.Ok()) {
             break;
         }
