@@ -39,6 +39,19 @@ void CpuRelax() {
 #endif
 }
 
+// Locks `mutex`, trying a while before it sleeps: for a lock held a few instructions at a
+// time by many threads, where a sleep and a wake-up cost far more than the wait.
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex) {
+    constexpr int kTries = 256;
+    for (int i = 0; i < kTries; ++i) {
+        if (mutex.try_lock()) {
+            return std::unique_lock(mutex, std::adopt_lock);
+        }
+        CpuRelax();
+    }
+    return std::unique_lock(mutex);
+}
+
 // How far the reading of one folder has come.
 enum class ReadStage : std::uint8_t {
     Unread,     // nobody has begun
@@ -126,10 +139,11 @@ private:
     mutable std::atomic<std::uint8_t> word_{static_cast<std::uint8_t>(ReadStage::Unread)};
 };
 
-// One folder of the walk.
+// One folder of the walk. Its path lives in its parent's Subfolders (the first folder's in
+// the caller's string), which outlive it.
 struct Node {
-    std::string Prefix;
-    std::string Name; // in the parent folder; empty for the first folder
+    std::string_view Prefix;
+    std::string_view Name; // in the parent folder; empty for the first folder
     int Depth = 0;
     std::weak_ptr<Node> Parent; // weak: a folder holds its subfolders, never the reverse
     std::shared_ptr<os::IFolder> ParentFolder; // until this one is open; else by Prefix
@@ -159,6 +173,16 @@ struct Node {
         }
         return false;
     }
+};
+
+// The subfolders of one folder, made in one piece with their paths: they are made on the
+// thread that reads the folder and let go on the walking thread, where each allocation
+// freed waits for the reading thread's heap lock, so a folder's subfolders cost a few
+// allocations, not a few each. Each is held by a shared_ptr that shares this one's count.
+struct Subfolders {
+    explicit Subfolders(std::size_t count) : Nodes(std::make_unique<Node[]>(count)) {}
+    std::unique_ptr<Node[]> Nodes;
+    std::string Paths; // reserved once, so the views into it stay valid
 };
 
 std::size_t HashOf(const os::TFileId& id) {
@@ -286,6 +310,46 @@ private:
     BufferStash given_; // the walking thread's, not yet on the shelf
 };
 
+// The folders read ahead next, shared by the readers: the subfolders of the folder read
+// last come first, each list in its order, so what is taken follows the walk's
+// depth-first order. A folder is taken by one reader, and a list is made once per folder
+// that has subfolders, so the lock is held for a few instructions per folder.
+class Frontier {
+public:
+    void Push(std::vector<std::shared_ptr<Node>> folders) {
+        if (folders.empty()) {
+            return; // a list is never empty
+        }
+        const std::unique_lock lock = LockSoon(mutex_);
+        lists_.push_back({std::move(folders), 0});
+    }
+    // The next folder, nullptr when none is left; `more` whether others are left after it.
+    std::shared_ptr<Node> Take(bool& more) {
+        std::vector<std::shared_ptr<Node>> spent; // freed once the lock is given back
+        const std::unique_lock lock = LockSoon(mutex_);
+        if (lists_.empty()) {
+            more = false;
+            return nullptr;
+        }
+        List& list = lists_.back();
+        std::shared_ptr<Node> next = std::move(list.Folders[list.Next++]);
+        if (list.Next == list.Folders.size()) {
+            spent = std::move(list.Folders);
+            lists_.pop_back();
+        }
+        more = !lists_.empty();
+        return next;
+    }
+
+private:
+    struct List {
+        std::vector<std::shared_ptr<Node>> Folders;
+        std::size_t Next;
+    };
+    std::mutex mutex_;
+    std::vector<List> lists_; // the last is read first
+};
+
 // Folders open at once for reading ahead: of the descriptors left, what every thread
 // may need besides (the folder it reads, a file's extent look, the folders the walk
 // itself holds) stays free; half of the rest.
@@ -317,9 +381,9 @@ public:
     // Opens the node's folder; false when it cannot be opened.
     bool Open(Node& node) {
         os::ForgetLastOpenFailure();
-        std::unique_ptr<os::IFolder> folder = node.ParentFolder
-                                                  ? node.ParentFolder->OpenFolder(node.Name)
-                                                  : fileSystem_.OpenFolder(node.Prefix);
+        std::unique_ptr<os::IFolder> folder =
+            node.ParentFolder ? node.ParentFolder->OpenFolder(node.Name)
+                              : fileSystem_.OpenFolder(std::string(node.Prefix));
         if (!folder) {
             node.Error = os::LastSystemError();
             return false;
@@ -349,7 +413,7 @@ public:
             if (!limits_.Excluded) {
                 return false;
             }
-            below.assign(node->Prefix, std::min(rootLength_, node->Prefix.size()));
+            below.assign(node->Prefix.substr(std::min(rootLength_, node->Prefix.size())));
             below.append(name);
             return limits_.Excluded(below, isFolder);
         };
@@ -378,20 +442,32 @@ public:
             }
         }
         // The folder pass, over the same enumeration.
+        std::vector<std::string_view> names; // into the entries
+        std::size_t paths = 0;
         for (std::size_t i = 0; i < entries.Count(); ++i) {
             const os::TFolderEntry entry = entries[i];
             if ((entry.Attributes & kLeftOut) == 0 && (entry.Attributes & os::faDirectory) != 0 &&
                 !IsDotOrDotDot(entry.Name) &&
                 !(limits_.NoFollow && (entry.Attributes & os::faSymLink) != 0) &&
                 !excluded(entry.Name, true)) {
-                auto child = std::make_shared<Node>();
-                child->Prefix.reserve(node->Prefix.size() + entry.Name.size() + 1);
-                child->Prefix.append(node->Prefix).append(entry.Name).push_back(os::PathDelimiter);
-                child->Name.assign(entry.Name);
-                child->Depth = node->Depth + 1;
-                child->Parent = node;
-                child->ParentFolder = folder; // its subfolders hold it until they are open
-                node->Children.push_back(std::move(child));
+                names.push_back(entry.Name);
+                paths += node->Prefix.size() + entry.Name.size() + 1;
+            }
+        }
+        if (!names.empty()) {
+            const auto made = std::make_shared<Subfolders>(names.size());
+            made->Paths.reserve(paths);
+            node->Children.reserve(names.size());
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                Node& child = made->Nodes[k];
+                const std::size_t at = made->Paths.size();
+                made->Paths.append(node->Prefix).append(names[k]).push_back(os::PathDelimiter);
+                child.Prefix = std::string_view(made->Paths).substr(at);
+                child.Name = child.Prefix.substr(node->Prefix.size(), names[k].size());
+                child.Depth = node->Depth + 1;
+                child.Parent = node;
+                child.ParentFolder = folder; // its subfolders hold it until they are open
+                node->Children.emplace_back(made, &child);
             }
         }
         return ReadStage::Read;
@@ -403,36 +479,45 @@ public:
     bool Claim(const os::TFileId& id) {
         // The hash's high bits pick the shard, its low bits the slot within it.
         ClaimShard& shard = claims_[(HashOf(id) >> 58) % claims_.size()];
-        const std::lock_guard lock(shard.Mutex);
+        const std::unique_lock lock = LockSoon(shard.Mutex);
         return shard.Claimed.Insert(id);
     }
 
-    void SpawnChildren(TWorkPool::TGroup& jobs,
-                       const std::vector<std::shared_ptr<Node>>& children) {
-        // Deeper folders first, subfolders in their order: close to the walk's own order,
-        // so what it needs next is mostly read already.
-        for (const std::shared_ptr<Node>& child : children) {
-            jobs.Spawn([this, &jobs, child] { ReadAhead(jobs, child); }, child->Depth);
+    // Puts `children` (a folder's subfolders, in their order) first in line for reading
+    // ahead, and asks for one more reader where a thread of the pool is idle.
+    void Publish(TWorkPool::TGroup& jobs, std::vector<std::shared_ptr<Node>> children) {
+        if (!children.empty()) {
+            frontier_.Push(std::move(children));
+            AddReaderIfIdle(jobs);
         }
     }
 
-    // A pool job: reads `first` before the walk reaches it, then what it finds below it,
-    // depth first as the walk goes, on this thread. Only when another thread of the pool
-    // waits for work does it hand over the later half of what it has yet to read, so a
-    // folder read ahead costs no hand-off and no wake-up.
-    void ReadAhead(TWorkPool::TGroup& jobs, std::shared_ptr<Node> first) {
-        std::vector<std::shared_ptr<Node>> ahead{std::move(first)};
+    // One wake-up per thread that joins, not one per folder: a reader stays until nothing
+    // is left to read. Before the jobs of equal rank others spawn meanwhile (the sorting of
+    // the names the walk finds), since the walk waits for what it reads.
+    void AddReaderIfIdle(TWorkPool::TGroup& jobs) {
+        if (jobs.Pool().HasIdleThreads()) {
+            jobs.Spawn([this, &jobs] { ReadAhead(jobs); }, 1);
+        }
+    }
+
+    // A pool job: reads the folders the walk needs next before it reaches them, taking
+    // each from the frontier, so that the readers go through the tree side by side in the
+    // walk's order, just ahead of it.
+    void ReadAhead(TWorkPool::TGroup& jobs) {
         BufferStash stash;
-        while (!ahead.empty()) {
-            const std::shared_ptr<Node> node = std::move(ahead.back());
-            ahead.pop_back();
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(node, stash);
-            ahead.insert(ahead.end(), children.rbegin(), children.rend());
-            if (ahead.size() > 1 && jobs.Pool().HasIdleThreads()) {
-                const auto half = static_cast<std::ptrdiff_t>(ahead.size() / 2);
-                const std::vector<std::shared_ptr<Node>> given(ahead.begin(), ahead.begin() + half);
-                ahead.erase(ahead.begin(), ahead.begin() + half);
-                SpawnChildren(jobs, given);
+        bool more = true;
+        while (!Cancelled()) {
+            const std::shared_ptr<Node> node = frontier_.Take(more);
+            if (!node) {
+                break;
+            }
+            if (more) {
+                AddReaderIfIdle(jobs);
+            }
+            std::vector<std::shared_ptr<Node>> children = ReadOne(node, stash);
+            if (!children.empty()) {
+                frontier_.Push(std::move(children));
             }
         }
         buffers_.Return(stash);
@@ -476,6 +561,7 @@ public:
               const TFolderWalk::TVisit& visit) {
         FileIdSet entered;
         std::vector<TWalkedFile> files;
+        std::string prefix;
         stack_.push_back(std::move(root));
         bool first = true;
         while (!stack_.empty() && !Cancelled()) {
@@ -531,7 +617,7 @@ public:
                 stage = Fill(node, buffers_.Own());
                 node->State.Finish(stage);
                 if (jobs != nullptr && stage == ReadStage::Read) {
-                    SpawnChildren(*jobs, node->Children);
+                    Publish(*jobs, node->Children);
                 }
             }
             if (stage == ReadStage::Stopped) {
@@ -551,7 +637,8 @@ public:
                 files.push_back({std::string_view(node->Names).substr(record.Offset, record.Length),
                                  record.Info});
             }
-            if (!visit(node->Prefix, files)) {
+            prefix.assign(node->Prefix);
+            if (!visit(prefix, files)) {
                 break;
             }
             files.clear();
@@ -589,11 +676,11 @@ private:
 
                 return node.State.WaitWhileReading();
             }
-            const std::vector<std::shared_ptr<Node>> children = ReadOne(next, buffers_.Own());
+            std::vector<std::shared_ptr<Node>> children = ReadOne(next, buffers_.Own());
             if (next->State.Stage() == ReadStage::Unread) {
                 return node.State.WaitWhileReading(); // not read here (no descriptors to spare)
             }
-            SpawnChildren(*jobs, children);
+            Publish(*jobs, std::move(children));
         }
     }
 
@@ -624,7 +711,7 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } else {
                 throw std::system_error(std::make_error_code(std::errc::too_many_files_open),
-                                        "cannot open the folder " + node.Prefix);
+                                        "cannot open the folder " + std::string(node.Prefix));
             }
         }
     }
@@ -640,7 +727,7 @@ public:
         if (!limits_.Unreadable || Cancelled()) {
             return;
         }
-        std::string path = node.Prefix;
+        std::string path(node.Prefix);
         if (path.size() > 1 && path.back() == os::PathDelimiter) {
             path.pop_back();
         }
@@ -693,6 +780,7 @@ private:
     std::array<ClaimShard, 32> claims_;
     std::vector<std::shared_ptr<Node>> stack_; // the walk's own, on its thread
     BufferShelf buffers_;
+    Frontier frontier_;
 };
 
 } // namespace

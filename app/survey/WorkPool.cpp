@@ -36,9 +36,15 @@ TWorkPool::~TWorkPool() {
     }
 }
 
+void TWorkPool::CountSpare() {
+    spareWorkers_.store(static_cast<long>(waiting_) - static_cast<long>(queue_.size()),
+                        std::memory_order_relaxed);
+}
+
 void TWorkPool::StartThreadIfNeeded() {
-    // Called with the lock held.
-    if (noThreads_ || waiting_ > 0 || workers_.size() >= threads_) {
+    // Called with the lock held, the job queued: a waiting worker not yet due to take
+    // another job takes it.
+    if (noThreads_ || waiting_ >= queue_.size() || workers_.size() >= threads_) {
         return;
     }
     try {
@@ -64,6 +70,7 @@ void TWorkPool::SpawnInto(TGroup& group, std::function<void()> job, int priority
         ++pending_;
         ++group.pending_;
         StartThreadIfNeeded();
+        CountSpare();
     }
     wake_.notify_one();
 }
@@ -73,6 +80,7 @@ void TWorkPool::RunOne(std::unique_lock<std::mutex>& lock) {
     std::function<void()> job = std::move(top.Job);
     TGroup& group = *top.Group;
     queue_.pop();
+    CountSpare();
     lock.unlock();
     std::exception_ptr failure;
     try {
@@ -104,9 +112,11 @@ void TWorkPool::Work() {
         if (stop_) {
             return;
         }
-        idleWorkers_.store(++waiting_, std::memory_order_relaxed);
+        ++waiting_;
+        CountSpare();
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        idleWorkers_.store(--waiting_, std::memory_order_relaxed);
+        --waiting_;
+        CountSpare();
     }
 }
 

@@ -58,11 +58,11 @@ public:
     TWorkPool& operator=(const TWorkPool&) = delete;
 
     unsigned Threads() const { return threads_; }
-    // Whether a job spawned now would likely start at once on a thread of its own (one
-    // waits for work, or one more may start): a hint, read without the lock, so that a
-    // job hands work over only where someone takes it.
+    // Whether a job spawned now would likely start at once on a thread of its own (more
+    // workers wait than there are jobs queued for them, or one more may start): a hint,
+    // read without the lock, so that a job hands work over only where someone takes it.
     bool HasIdleThreads() const {
-        return idleWorkers_.load(std::memory_order_relaxed) > 0 ||
+        return spareWorkers_.load(std::memory_order_relaxed) > 0 ||
                startable_.load(std::memory_order_relaxed);
     }
 
@@ -97,6 +97,8 @@ private:
     // Runs the first queued job; the lock is held on entry and on return.
     void RunOne(std::unique_lock<std::mutex>& lock);
     void StartThreadIfNeeded();
+    // After the queue or the waiting workers changed; with the lock held.
+    void CountSpare();
     void SpawnInto(TGroup& group, std::function<void()> job, int priority);
     // Waits for the group's jobs and takes its failure.
     std::exception_ptr WaitFor(TGroup& group);
@@ -107,11 +109,11 @@ private:
     std::condition_variable idle_; // Wait: nothing left
     std::priority_queue<TQueued, std::vector<TQueued>, TLater> queue_;
     std::uint64_t sequence_ = 0;
-    std::size_t pending_ = 0;              // queued and running
-    unsigned waiting_ = 0;                 // workers with nothing to do
-    std::atomic<unsigned> idleWorkers_{0}; // waiting_, for HasIdleThreads
-    std::atomic<bool> startable_{true};    // fewer workers than threads_, none refused
-    bool noThreads_ = false;               // the system refused one: the waiting thread works
+    std::size_t pending_ = 0;           // queued and running
+    unsigned waiting_ = 0;              // workers with nothing to do
+    std::atomic<long> spareWorkers_{0}; // waiting_ less the queued jobs, for HasIdleThreads
+    std::atomic<bool> startable_{true}; // fewer workers than threads_, none refused
+    bool noThreads_ = false;            // the system refused one: the waiting thread works
     bool stop_ = false;
     std::vector<std::thread> workers_; // joined before the members above go
     TGroup own_{*this};                // Spawn and Wait without a group
