@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -107,12 +109,11 @@ public:
     TCompressResult Admit(os::ICompressionTarget& target, std::uint64_t bytes) {
         std::lock_guard lock(mutex_);
         for (bool synced = false;; synced = true) {
-            os::TVolumeSpace now;
-            if (!target.VolumeSpace(where_, now)) {
+            std::uint64_t free = 0;
+            if (!target.FreeBytes(where_, free)) {
                 return {TCompressRefusal::crSystem, EIO};
             }
-            if (now.FreeBytes >= reserve_ &&
-                now.FreeBytes - reserve_ >= inFlight_ + written_ + bytes) {
+            if (free >= reserve_ && free - reserve_ >= inFlight_ + written_ + bytes) {
                 inFlight_ += bytes;
                 return {};
             }
@@ -195,6 +196,41 @@ public:
 private:
     std::map<std::uint64_t, std::size_t> byDevice_;
     std::vector<std::unique_ptr<Volume>> volumes_;
+};
+
+// A rewrite whose requests are made; its end is known once its tail (if any) is finished.
+struct StartedRewrite {
+    Candidate* File = nullptr;
+    TCompressResult Result;
+    std::unique_ptr<os::IRewriteTail> Tail;
+    std::uint64_t Admitted = 0; // the gate's last piece, counted in flight until the end
+    bool Began = false;         // a piece went through the gate
+};
+
+// The tails of started rewrites. Each rewrite, once its own requests are made, finishes the
+// oldest tail waiting, so one file's writes are waited for while the next is compressed.
+class RewriteTails {
+public:
+    // Keeps `started`; gives back the oldest one to finish when another already waited.
+    std::optional<StartedRewrite> Hand(StartedRewrite started) {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(started));
+        if (waiting_.size() < 2) {
+            return std::nullopt;
+        }
+        StartedRewrite oldest = std::move(waiting_.front());
+        waiting_.pop_front();
+        return oldest;
+    }
+    // What is left once no rewrite runs any more.
+    std::deque<StartedRewrite> Drain() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(waiting_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<StartedRewrite> waiting_;
 };
 
 // The pass over one list, a step per method.
@@ -282,35 +318,16 @@ public:
             progress_->Total.store(planned.size());
         }
         std::atomic<bool> stop{false};
-        const auto rewrite = [&](std::size_t i) {
-            if (stop.load(std::memory_order_relaxed) || Cancelled()) {
-                return;
-            }
-            Candidate& c = *planned[i];
-            if (progress_ != nullptr) {
-                progress_->SetCurrent(c.Path);
-            }
-            Volume& volume = volumes_[c.Volume];
-            std::uint64_t admitted = 0;
-            bool started = false;
-            const os::TRewriteGate gate = [&](std::uint64_t bytes) -> TCompressResult {
-                volume.Finish(std::exchange(admitted, 0));
-                if (Cancelled()) {
-                    return {TCompressRefusal::crCancelled, 0};
-                }
-                const TCompressResult admit = volume.Admit(target_, bytes);
-                if (admit.Ok()) {
-                    admitted = bytes;
-                    started = true;
-                }
-                return admit;
-            };
-            c.Result = target_.Rewrite(c.Path, c.Scanned(), options_.Kind, gate);
-            volume.Finish(admitted);
+        // How a started rewrite ended: its tail finished, its pieces made written.
+        const auto end = [&](StartedRewrite started) {
+            Candidate& c = *started.File;
+            c.Result = started.Tail ? started.Tail->Finish() : started.Result;
+            started.Tail.reset();
+            volumes_[c.Volume].Finish(started.Admitted);
             if (c.Result.Ok()) {
                 c.State = RowState::sRewritten;
             } else if (c.Result.Refusal == TCompressRefusal::crCancelled) {
-                if (!started) {
+                if (!started.Began) {
                     return; // stopped before its first piece: not started
                 }
                 c.State = RowState::sStopped;
@@ -325,12 +342,51 @@ public:
                 progress_->Done.fetch_add(1);
             }
         };
+        RewriteTails tails;
+        const auto rewrite = [&](std::size_t i) {
+            if (stop.load(std::memory_order_relaxed) || Cancelled()) {
+                return;
+            }
+            Candidate& c = *planned[i];
+            if (progress_ != nullptr) {
+                progress_->SetCurrent(c.Path);
+            }
+            Volume& volume = volumes_[c.Volume];
+            std::uint64_t admitted = 0;
+            bool began = false;
+            const os::TRewriteGate gate = [&](std::uint64_t bytes) -> TCompressResult {
+                volume.Finish(std::exchange(admitted, 0));
+                if (Cancelled()) {
+                    return {TCompressRefusal::crCancelled, 0};
+                }
+                const TCompressResult admit = volume.Admit(target_, bytes);
+                if (admit.Ok()) {
+                    admitted = bytes;
+                    began = true;
+                }
+                return admit;
+            };
+            StartedRewrite started;
+            started.File = &c;
+            started.Result =
+                target_.StartRewrite(c.Path, c.Scanned(), options_.Kind, gate, started.Tail);
+            started.Admitted = admitted;
+            started.Began = began;
+            if (!started.Tail) {
+                end(std::move(started));
+            } else if (std::optional<StartedRewrite> older = tails.Hand(std::move(started))) {
+                end(std::move(*older));
+            }
+        };
         if (options_.ParallelFor) {
             options_.ParallelFor(planned.size(), rewrite);
         } else {
             for (std::size_t i = 0; i < planned.size(); ++i) {
                 rewrite(i);
             }
+        }
+        for (StartedRewrite& started : tails.Drain()) {
+            end(std::move(started));
         }
         const bool notStarted = std::any_of(planned.begin(), planned.end(), [](const Candidate* c) {
             return c->State == RowState::sToRewrite || c->State == RowState::sStopped;

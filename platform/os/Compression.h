@@ -39,8 +39,10 @@ TCompressResult CheckCompressible(const std::string& path, const TFileId* expect
 // the data it already holds in pieces, asking `gate` before each and waiting for each to be
 // written, so that the file system's refusals (ENOSPC, EDQUOT, EIO) come back here. On a
 // refusal the flags are put back as they were found; data already rewritten stays valid.
+// With `tail`, the wait for the last piece may be left to it (see IRewriteTail).
 TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
-                            const TRewriteGate& gate);
+                            const TRewriteGate& gate,
+                            std::unique_ptr<IRewriteTail>* tail = nullptr);
 
 // After a rewrite is on disk: how the data of the regular file at `path` (with identity
 // `expected`) is held, and its stamp. False when it is not that file or cannot be mapped.
@@ -54,5 +56,8 @@ bool SyncFileSystem(const std::string& folder);
 // The volume that holds `path` (a path of any length). The mount point is found by going up
 // the path while the mount stays the same, so /proc is not needed.
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space);
+
+// ReadVolumeSpace's FreeBytes alone, without looking for the mount point.
+bool ReadFreeBytes(const std::string& path, std::uint64_t& bytes);
 
 } // namespace os

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace os {
@@ -77,6 +78,16 @@ struct TVolumeSpace {
 // free space until the next sync. Anything but Ok stops the rewrite with that answer.
 using TRewriteGate = std::function<TCompressResult(std::uint64_t bytes)>;
 
+// What is left of a rewrite once its last request is made: waiting until the file system has
+// written that piece and asking again for any of it that it passed over. Left for later so
+// that the next file's request runs meanwhile; it holds the file open until then.
+class IRewriteTail {
+public:
+    virtual ~IRewriteTail() = default;
+    // How the rewrite ended, as Rewrite would have answered. Called once, on any thread.
+    virtual TCompressResult Finish() = 0;
+};
+
 // Thread contract: Check, Rewrite and Held may be called from several threads at once, for
 // different files; VolumeSpace and Sync may be called from any thread, also while rewrites
 // run. The gate is called on the thread that called Rewrite. An implementation keeps no
@@ -97,11 +108,30 @@ public:
     // interruption loses nothing. The transaction is not committed; Sync does that.
     virtual TCompressResult Rewrite(const std::string& path, const TFileId* expected,
                                     TRewriteKind kind, const TRewriteGate& gate) = 0;
+    // Rewrite, with its last wait left to `tail` where the file system allows: then the
+    // answer is Ok and the tail's Finish tells the end. An answer that is not Ok, or a file
+    // system that writes at once, leaves `tail` empty.
+    virtual TCompressResult StartRewrite(const std::string& path, const TFileId* expected,
+                                         TRewriteKind kind, const TRewriteGate& gate,
+                                         std::unique_ptr<IRewriteTail>& tail) {
+        tail.reset();
+        return Rewrite(path, expected, kind, gate);
+    }
     // After Sync: how the data of the file (still `expected`) is held, and its stamp now.
     // False when it is not that file any more or cannot be mapped.
     virtual bool Held(const std::string& path, const TFileId& expected, THeldData& held,
                       TFileStamp& stamp) = 0;
     virtual bool VolumeSpace(const std::string& path, TVolumeSpace& space) = 0;
+    // VolumeSpace's FreeBytes alone, of the volume whose mount point (or any folder of it) is
+    // given: read before every piece, so kept cheap where the platform can.
+    virtual bool FreeBytes(const std::string& mountPoint, std::uint64_t& bytes) {
+        TVolumeSpace space;
+        if (!VolumeSpace(mountPoint, space)) {
+            return false;
+        }
+        bytes = space.FreeBytes;
+        return true;
+    }
     // Makes every rewrite on the volume whose mount point (or any folder of it) is given
     // final, and frees what they replaced.
     virtual bool Sync(const std::string& mountPoint) = 0;

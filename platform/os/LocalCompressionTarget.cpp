@@ -14,6 +14,13 @@ TCompressResult TLocalCompressionTarget::Rewrite(const std::string& path, const 
     return RewriteFile(path, expected, kind, gate);
 }
 
+TCompressResult TLocalCompressionTarget::StartRewrite(const std::string& path,
+                                                      const TFileId* expected, TRewriteKind kind,
+                                                      const TRewriteGate& gate,
+                                                      std::unique_ptr<IRewriteTail>& tail) {
+    return RewriteFile(path, expected, kind, gate, &tail);
+}
+
 bool TLocalCompressionTarget::Held(const std::string& path, const TFileId& expected,
                                    THeldData& held, TFileStamp& stamp) {
     return ReadHeldData(path, expected, held, stamp);
@@ -21,6 +28,10 @@ bool TLocalCompressionTarget::Held(const std::string& path, const TFileId& expec
 
 bool TLocalCompressionTarget::VolumeSpace(const std::string& path, TVolumeSpace& space) {
     return ReadVolumeSpace(path, space);
+}
+
+bool TLocalCompressionTarget::FreeBytes(const std::string& mountPoint, std::uint64_t& bytes) {
+    return ReadFreeBytes(mountPoint, bytes);
 }
 
 bool TLocalCompressionTarget::Sync(const std::string& mountPoint) {

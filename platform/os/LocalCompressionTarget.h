@@ -13,9 +13,13 @@ public:
                           TFileStamp& stamp) override;
     TCompressResult Rewrite(const std::string& path, const TFileId* expected, TRewriteKind kind,
                             const TRewriteGate& gate) override;
+    TCompressResult StartRewrite(const std::string& path, const TFileId* expected,
+                                 TRewriteKind kind, const TRewriteGate& gate,
+                                 std::unique_ptr<IRewriteTail>& tail) override;
     bool Held(const std::string& path, const TFileId& expected, THeldData& held,
               TFileStamp& stamp) override;
     bool VolumeSpace(const std::string& path, TVolumeSpace& space) override;
+    bool FreeBytes(const std::string& mountPoint, std::uint64_t& bytes) override;
     bool Sync(const std::string& mountPoint) override;
 };
 

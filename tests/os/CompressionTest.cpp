@@ -14,12 +14,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,50 @@ TEST(CompressFile, CompressesWhatIsOnDiskNowOnBtrfs) {
     // Asking again for a compressed file is answered yes.
     EXPECT_TRUE(CompressFile(tree.Path("notes.txt"), nullptr).Ok());
     ExpectCompressedIntact(tree.Path("notes.txt"), content);
+}
+
+// A long file goes in growing pieces, each let through by the gate, down to the least piece
+// again where the gate has no room for a larger one; whether the wait for its last piece is
+// left to a tail or made at once, every extent ends compressed and the data intact.
+TEST(CompressFile, AsksInGrowingPiecesAndEndsThroughItsTail) {
+    REQUIRE_BTRFS(volume);
+    test::TTempTree tree(volume);
+    const std::string content = test::CompressibleText(40 * kMiB);
+    const std::uint64_t m = kMiB;
+    const struct {
+        const char* Name;
+        bool Tail;
+        std::uint64_t Room;
+        std::vector<std::uint64_t> Admitted;
+    } cases[] = {
+        {"at-once.log", false, 64 * m, {8 * m, 16 * m, 16 * m}},
+        {"tail.log", true, 64 * m, {8 * m, 16 * m, 16 * m}},
+        {"short-of-room.log", true, 8 * m, {8 * m, 8 * m, 8 * m, 8 * m, 8 * m}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tree.Path(c.Name);
+        tree.File(c.Name, content);
+        test::SyncFile(path);
+        std::vector<std::uint64_t> admitted;
+        const os::TRewriteGate gate = [&](std::uint64_t bytes) {
+            if (bytes > c.Room) {
+                return os::TCompressResult{TCompressRefusal::crNoRoom, ENOSPC};
+            }
+            admitted.push_back(bytes);
+            return os::TCompressResult{};
+        };
+        std::unique_ptr<os::IRewriteTail> tail;
+        ASSERT_TRUE(os::RewriteFile(path, nullptr, os::TRewriteKind::rkCompress, gate,
+                                    c.Tail ? &tail : nullptr)
+                        .Ok())
+            << c.Name;
+        ASSERT_EQ(tail != nullptr, c.Tail) << c.Name;
+        if (tail) {
+            ASSERT_TRUE(tail->Finish().Ok()) << c.Name;
+        }
+        EXPECT_EQ(admitted, c.Admitted) << c.Name;
+        ExpectCompressedIntact(path, content);
+    }
 }
 
 // A listed file deeper than any path the system takes at once is still reached, a folder

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -403,6 +404,19 @@ public:
                    ? os::TCompressResult{TCompressRefusal::crVolumeFull, ENOSPC}
                    : os::TCompressResult{};
     }
+    // With Tails, a rewrite's answer waits in a tail, as on a file system that writes later.
+    os::TCompressResult StartRewrite(const std::string& path, const os::TFileId* scanned,
+                                     os::TRewriteKind kind, const os::TRewriteGate& gate,
+                                     std::unique_ptr<os::IRewriteTail>& tail) override {
+        const os::TCompressResult asked = Rewrite(path, scanned, kind, gate);
+        tail.reset();
+        if (Tails && asked.Ok()) {
+            tail = std::make_unique<Tail>(*this, path);
+        }
+        std::lock_guard lock(mutex_);
+        Events.push_back("ask " + path);
+        return asked;
+    }
     bool Held(const std::string&, const os::TFileId& id, os::THeldData& held,
               os::TFileStamp& stamp) override {
         held = os::THeldData{Size, Size};
@@ -420,7 +434,9 @@ public:
         return true;
     }
 
-    std::set<std::string> RefuseCheck, FailRewrite, Links;
+    bool Tails = false;
+    std::set<std::string> RefuseCheck, FailRewrite, FailTail, Links;
+    std::vector<std::string> Events;
     std::map<std::string, std::chrono::milliseconds> Delay;
     std::function<void(const std::string&)> OnCompress, OnCheck;
     std::vector<std::string> Checked, Asked;
@@ -428,6 +444,22 @@ public:
     std::uint64_t Free = 100'000'000'000;
 
 private:
+    class Tail final : public os::IRewriteTail {
+    public:
+        Tail(FakeTarget& target, std::string path) : target_(target), path_(std::move(path)) {}
+        os::TCompressResult Finish() override {
+            std::lock_guard lock(target_.mutex_);
+            target_.Events.push_back("finish " + path_);
+            return target_.FailTail.count(path_) != 0
+                       ? os::TCompressResult{TCompressRefusal::crSystem, EIO}
+                       : os::TCompressResult{};
+        }
+
+    private:
+        FakeTarget& target_;
+        std::string path_;
+    };
+
     std::mutex mutex_;
 };
 
@@ -461,6 +493,33 @@ TEST(CompressionPassRows, WarningKeepsThePathBytes) {
     EXPECT_EQ(outcome.Failure->FullPath, "/d\xff/f");
     EXPECT_EQ(target.Checked, std::vector<std::string>{"/d\xff/f"});
     EXPECT_TRUE(target.Asked.empty());
+}
+
+// A file's tail (the wait for its last piece) is finished once the next file has been asked
+// for, and every tail before the report. A tail that fails is its file's failure and keeps
+// further files from starting; the one asked for meanwhile counts as already under way.
+TEST(CompressionPassRows, TailsAreFinishedOneFileBehind) {
+    FakeTarget target;
+    target.Tails = true;
+    TFileList list(kUs);
+    Rows(list, 4);
+    const TCompressionOutcome done = CompressRows(list, target);
+    EXPECT_FALSE(done.Failure);
+    EXPECT_EQ(done.Report.CompressedFiles, 4u);
+    EXPECT_EQ(target.Events,
+              (std::vector<std::string>{"ask /d/a", "ask /d/b", "finish /d/a", "ask /d/c",
+                                        "finish /d/b", "ask /d/d", "finish /d/c", "finish /d/d"}));
+
+    target.Events.clear();
+    target.FailTail.insert("/d/b");
+    const TCompressionOutcome failed = CompressRows(list, target);
+    ASSERT_TRUE(failed.Failure);
+    EXPECT_EQ(failed.Failure->FullPath, "/d/b");
+    EXPECT_EQ(failed.Failure->Reason.Refusal, TCompressRefusal::crSystem);
+    EXPECT_EQ(target.Events, (std::vector<std::string>{"ask /d/a", "ask /d/b", "finish /d/a",
+                                                       "ask /d/c", "finish /d/b", "finish /d/c"}));
+    EXPECT_EQ(failed.Report.BeforeFailureFiles, 1u);
+    EXPECT_EQ(failed.Report.AfterFailureFiles, 1u);
 }
 
 // In parallel, the failure named is the first in list order, not the first in time; files

@@ -16,8 +16,12 @@
 #include <linux/capability.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
+#include <memory>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,9 +33,12 @@ namespace {
 
 // The kernel's number for zstd in btrfs_ioctl_defrag_range_args::compress_type.
 constexpr std::uint32_t kBtrfsCompressZstd = 3;
-// A rewrite goes in pieces of this size: each is let through by the gate and waited for,
-// so a cancel or a full volume is heard within one piece.
+// A rewrite goes in pieces: each is let through by the gate, so a cancel or a full volume is
+// heard within one piece. They grow from the first, the least a rewrite needs of the free
+// space, to the last size: each request waits for its own last cluster's compression, so
+// small pieces leave the compressing threads idle between them.
 constexpr std::uint64_t kPiece = 8ull << 20;
+constexpr std::uint64_t kLargestPiece = 64ull << 20;
 
 TCompressResult Refused(TCompressRefusal refusal, int error = 0) {
     return {refusal, error};
@@ -163,12 +170,14 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKin
     }
     // Elsewhere the file is not even opened for writing (ext4 would take the flag and never
     // compress).
-    if (!OnBtrfs(at.Get())) {
+    // One look at the file system answers both: its kind and whether it is mounted read-only.
+    struct statfs fs {};
+    if (::fstatfs(at.Get(), &fs) != 0 ||
+        static_cast<unsigned long>(fs.f_type) != BTRFS_SUPER_MAGIC) {
         opened.Result = Refused(TCompressRefusal::crNotBtrfs);
         return opened;
     }
-    struct statvfs vfs {};
-    if (::fstatvfs(at.Get(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+    if ((fs.f_flags & ST_RDONLY) != 0) {
         opened.Result = Refused(TCompressRefusal::crReadOnlyVolume, EROFS);
         return opened;
     }
@@ -233,10 +242,13 @@ struct PieceExtent {
     bool Encoded = false;
 };
 
-// The written data extents that overlap [start, start + length).
-bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<PieceExtent>& out) {
+// The written data extents that overlap [start, start + length). With `settled`, the file
+// system first finishes writing the file, so the map shows where its data now lies (btrfs
+// waits for the file's ordered writes there).
+bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<PieceExtent>& out,
+              bool settled = false) {
     out.clear();
-    TExtentMap map(fd, start, start + length);
+    TExtentMap map(fd, start, start + length, settled);
     TMappedExtent e;
     while (map.Next(e)) {
         constexpr std::uint32_t kNotPlaced =
@@ -270,7 +282,7 @@ std::vector<PieceExtent> PassedOver(const std::vector<PieceExtent>& before,
     return left;
 }
 
-// One compressing request over a range, written and waited for.
+// One compressing request over a range; its writes are started, not waited for.
 TCompressResult CompressRange(int fd, std::uint64_t start, std::uint64_t length) {
     btrfs_ioctl_defrag_range_args args{};
     args.start = start;
@@ -282,7 +294,7 @@ TCompressResult CompressRange(int fd, std::uint64_t start, std::uint64_t length)
     if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &args) != 0) {
         return FromErrno(errno);
     }
-    return WaitWritten(fd, start, length);
+    return {};
 }
 
 // How much of [start, start + length) the extents `left` cover.
@@ -297,38 +309,53 @@ std::uint64_t BytesWithin(const std::vector<PieceExtent>& left, std::uint64_t st
     return bytes;
 }
 
-// One piece rewritten compressed by the file system. The request answers success when it
-// passed over part of the range: on a loaded machine it often rewrites one 256 KiB cluster
-// and then skips to the end of the old extent. So the piece's map is compared before and
-// after, and what still lies where it lay is asked for again for as long as each round
-// gains ground; rounds that gain nothing end it after a few, asking cluster by cluster.
-TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length) {
+// One piece asked for compressed: where its data lay before, to tell afterwards what the
+// request passed over.
+struct PieceRequest {
+    std::uint64_t Start = 0;
+    std::uint64_t Length = 0;
+    std::vector<PieceExtent> Before;
+    bool Mapped = false;
+};
+
+TCompressResult RequestPiece(int fd, std::uint64_t start, std::uint64_t length,
+                             PieceRequest& piece) {
+    piece.Start = start;
+    piece.Length = length;
+    piece.Mapped = MapPiece(fd, start, length, piece.Before);
+    return CompressRange(fd, start, length);
+}
+
+// Waits for a piece asked for and makes sure it was rewritten. The request answers success
+// when it passed over part of the range: on a loaded machine it often rewrites one 256 KiB
+// cluster and then skips to the end of the old extent. So what still lies where it lay is
+// asked for again for as long as each round gains ground; rounds that gain nothing end it
+// after a few, asking cluster by cluster.
+TCompressResult SettlePiece(int fd, const PieceRequest& piece) {
     constexpr int kStalls = 8;
     constexpr std::uint64_t kCluster = 256 * 1024;
-    std::vector<PieceExtent> before;
-    const bool mapped = MapPiece(fd, start, length, before);
-    TCompressResult result = CompressRange(fd, start, length);
+    const std::uint64_t start = piece.Start;
+    const std::uint64_t length = piece.Length;
+    TCompressResult result = WaitWritten(fd, start, length);
     std::vector<PieceExtent> after;
     std::uint64_t leftBytes = length + 1;
-    for (int stalls = 0; result.Ok() && mapped && stalls < kStalls;) {
-        if (!MapPiece(fd, start, length, after)) {
+    for (int stalls = 0; result.Ok() && piece.Mapped && stalls < kStalls;) {
+        if (!MapPiece(fd, start, length, after, true)) {
             break;
         }
-        std::vector<PieceExtent> left = PassedOver(before, after);
-        if (left.empty()) {
-            break;
+        std::vector<PieceExtent> left = PassedOver(piece.Before, after);
+        if (!left.empty()) {
+            // A kernel whose settled map does not wait for ordered writes still shows the old
+            // place of data it has written; a data sync waits for them (with a log commit).
+            if (::fdatasync(fd) != 0) {
+                result = FromErrno(errno);
+                break;
+            }
+            if (!MapPiece(fd, start, length, after)) {
+                break;
+            }
+            left = PassedOver(piece.Before, after);
         }
-        // Written pages are not yet placed extents: until their ordered writes finish the
-        // map shows the old place and the request passes over the range again. Wait for
-        // them and look once more.
-        if (::fdatasync(fd) != 0) {
-            result = FromErrno(errno);
-            break;
-        }
-        if (!MapPiece(fd, start, length, after)) {
-            break;
-        }
-        left = PassedOver(before, after);
         const std::uint64_t bytes = BytesWithin(left, start, length);
         if (bytes == 0) {
             break;
@@ -340,7 +367,11 @@ TCompressResult CompressPiece(int fd, std::uint64_t start, std::uint64_t length)
             const std::uint64_t to = std::min(e.Logical + e.Length, start + length);
             const std::uint64_t step = stalls == 0 ? to - from : kCluster;
             for (std::uint64_t at = from; at < to && result.Ok(); at += step) {
-                result = CompressRange(fd, at, std::min(step, to - at));
+                const std::uint64_t part = std::min(step, to - at);
+                result = CompressRange(fd, at, part);
+                if (result.Ok()) {
+                    result = WaitWritten(fd, at, part);
+                }
             }
         }
     }
@@ -401,6 +432,44 @@ TCompressResult TakeLease(int fd) {
     return {};
 }
 
+// The inode flags a rewrite found, those it writes with, and what it leaves behind.
+struct RewriteFlags {
+    int Found = 0;
+    int Writing = 0;
+    TRewriteKind Kind = TRewriteKind::rkCompress;
+
+    // Puts the flags the rewrite's end calls for and passes `result` on.
+    TCompressResult End(int fd, TCompressResult result) const {
+        if (result.Ok() || result.Refusal == TCompressRefusal::crCancelled) {
+            // A stopped rewrite keeps the mark: what it rewrote is held compressed.
+            const int after = FlagsAfter(Found, Kind);
+            if (after != Writing) {
+                SetFlags(fd, after);
+            }
+        } else if (Writing != Found) {
+            // Leave the file as it was found rather than half marked.
+            SetFlags(fd, Found);
+        }
+        return result;
+    }
+};
+
+// A compressing rewrite whose last piece is asked for and not yet waited for.
+class CompressTail final : public IRewriteTail {
+public:
+    CompressTail(TUniqueFd fd, const RewriteFlags& marks, PieceRequest last)
+        : fd_(std::move(fd)), marks_(marks), last_(std::move(last)) {}
+
+    TCompressResult Finish() override {
+        return marks_.End(fd_.Get(), SettlePiece(fd_.Get(), last_));
+    }
+
+private:
+    TUniqueFd fd_;
+    RewriteFlags marks_;
+    PieceRequest last_;
+};
+
 } // namespace
 
 std::string PlatformRefusalText(const TCompressResult& result) {
@@ -425,16 +494,18 @@ TCompressResult CheckCompressible(const std::string& path, const TFileId* expect
 }
 
 TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
-                            const TRewriteGate& gate) {
+                            const TRewriteGate& gate, std::unique_ptr<IRewriteTail>* tail) {
+    if (tail != nullptr) {
+        tail->reset();
+    }
     TFileStamp stamp;
     Opened opened = OpenChecked(path, expected, kind, stamp);
     if (!opened.Result.Ok()) {
         return opened.Result;
     }
+    RewriteFlags marks{opened.Flags, FlagsWhileWriting(opened.Flags, kind), kind};
     const int fd = opened.Fd.Get();
-    const int flags = opened.Flags;
-    const int writing = FlagsWhileWriting(flags, kind);
-    if (writing != flags && !SetFlags(fd, writing)) {
+    if (marks.Writing != marks.Found && !SetFlags(fd, marks.Writing)) {
         return FromErrno(errno);
     }
     struct stat st {};
@@ -443,38 +514,67 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         result = FromErrno(errno);
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    const bool decompress = kind == TRewriteKind::rkDecompress;
-    if (result.Ok() && decompress) {
-        result = TakeLease(fd);
-    }
-    std::string buffer;
-    for (std::uint64_t start = 0; result.Ok() && start < size; start += kPiece) {
-        const std::uint64_t length = std::min(kPiece, size - start);
-        result = gate ? gate(length) : TCompressResult{};
+    if (kind == TRewriteKind::rkDecompress) {
         if (result.Ok()) {
-            result = decompress ? DecompressPiece(fd, start, length, buffer)
-                                : CompressPiece(fd, start, length);
+            result = TakeLease(fd);
         }
-    }
-    if (decompress) {
+        std::string buffer;
+        for (std::uint64_t start = 0; result.Ok() && start < size; start += kPiece) {
+            const std::uint64_t length = std::min(kPiece, size - start);
+            result = gate ? gate(length) : TCompressResult{};
+            if (result.Ok()) {
+                result = DecompressPiece(fd, start, length, buffer);
+            }
+        }
         // The data is the same; its times are put back as they were found.
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(fd, times);
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return marks.End(fd, result);
     }
-    if (result.Ok() || result.Refusal == TCompressRefusal::crCancelled) {
-        // A stopped rewrite keeps the mark: what it rewrote is held compressed.
-        const int after = FlagsAfter(flags, kind);
-        if (after != writing) {
-            SetFlags(fd, after);
+    // Each piece is asked for before the one before it is waited for, so the file system
+    // compresses the next while it writes the last.
+    std::optional<PieceRequest> pending;
+    std::uint64_t piece = kPiece;
+    for (std::uint64_t start = 0; result.Ok() && start < size; start += piece) {
+        if (start > 0) {
+            piece = std::min(piece * 2, kLargestPiece);
         }
+        std::uint64_t length = std::min(piece, size - start);
+        result = gate ? gate(length) : TCompressResult{};
+        if (result.Refusal == TCompressRefusal::crNoRoom && length > kPiece) {
+            // Larger pieces are for speed; where the room is short the least one may still go.
+            piece = kPiece;
+            length = std::min(piece, size - start);
+            result = gate(length);
+        }
+        if (!result.Ok()) {
+            break;
+        }
+        PieceRequest next;
+        const TCompressResult asked = RequestPiece(fd, start, length, next);
+        if (pending) {
+            result = SettlePiece(fd, *pending);
+        }
+        pending.reset();
+        if (result.Ok()) {
+            result = asked;
+        }
+        if (asked.Ok()) {
+            pending = std::move(next);
+        }
+    }
+    if (pending && result.Ok() && tail != nullptr) {
+        *tail = std::make_unique<CompressTail>(std::move(opened.Fd), marks, std::move(*pending));
         return result;
     }
-    // Leave the file as it was found rather than half marked.
-    if (writing != flags) {
-        SetFlags(fd, flags);
+    if (pending) {
+        // A write that failed says more than the stop or refusal that came after it.
+        if (const TCompressResult settled = SettlePiece(fd, *pending); !settled.Ok()) {
+            result = settled;
+        }
     }
-    return result;
+    return marks.End(fd, result);
 }
 
 bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& held,
@@ -503,6 +603,20 @@ bool ReadHeldData(const std::string& path, const TFileId& expected, THeldData& h
 bool SyncFileSystem(const std::string& folder) {
     const TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd && ::syncfs(fd.Get()) == 0;
+}
+
+bool ReadFreeBytes(const std::string& path, std::uint64_t& bytes) {
+    struct statvfs vfs {};
+    if (path.size() < PATH_MAX) {
+        if (::statvfs(path.c_str(), &vfs) != 0) {
+            return false;
+        }
+    } else if (const TUniqueFd at = OpenLongPath(path, O_PATH);
+               !at || ::fstatvfs(at.Get(), &vfs) != 0) {
+        return false;
+    }
+    bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return true;
 }
 
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {

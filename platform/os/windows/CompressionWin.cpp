@@ -169,7 +169,11 @@ TCompressResult CheckCompressible(const std::string& path, const TFileId* expect
 }
 
 TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TRewriteKind kind,
-                            const TRewriteGate& gate) {
+                            const TRewriteGate& gate, std::unique_ptr<IRewriteTail>* tail) {
+    // The request below returns once NTFS has rewritten the file: nothing is left to wait for.
+    if (tail != nullptr) {
+        tail->reset();
+    }
     TFileStamp stamp;
     Opened opened = OpenChecked(path, expected, stamp);
     if (!opened.Result.Ok()) {
@@ -216,6 +220,16 @@ bool SyncFileSystem(const std::string& folder) {
     // FSCTL_SET_COMPRESSION has compressed the data before it returns, and the sizes and
     // free space below already count it; flushing a whole volume needs an administrator.
     return !LongPath(folder).empty();
+}
+
+bool ReadFreeBytes(const std::string& path, std::uint64_t& bytes) {
+    const std::wstring wide = LongPath(path);
+    ULARGE_INTEGER available{};
+    if (wide.empty() || GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr) == 0) {
+        return false;
+    }
+    bytes = available.QuadPart;
+    return true;
 }
 
 bool ReadVolumeSpace(const std::string& path, TVolumeSpace& space) {
