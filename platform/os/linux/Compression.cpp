@@ -118,12 +118,25 @@ int FlagsAfter(int flags, TRewriteKind kind) {
                                             : (flags & ~FS_COMPR_FL);
 }
 
+// A written data extent of the file: where it lies and whether it is encoded.
+struct PieceExtent {
+    std::uint64_t Logical = 0;
+    std::uint64_t Physical = 0;
+    std::uint64_t Length = 0;
+    bool Encoded = false;
+};
+
+// Data whose place on disk is not decided yet, or space that holds none.
+constexpr std::uint32_t kNotPlaced =
+    FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
+
 // The file at `path` opened for reading and writing, once it is known to be the expected
 // regular file on a file system that compresses, with permission to change its flags.
 struct Opened {
     TCompressResult Result;
     TUniqueFd Fd;
-    int Flags = 0; // the inode flags
+    int Flags = 0;                    // the inode flags
+    std::vector<PieceExtent> Extents; // where its data lay when it was opened, in file order
 };
 
 Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKind kind,
@@ -207,14 +220,22 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKin
         opened.Result = Refused(TCompressRefusal::crNotPermitted, EPERM);
         return opened;
     }
-    TExtentState extents;
-    if (!ReadExtentState(opened.Fd.Get(), extents, TExtentRead::erUntilShared)) {
-        opened.Result = FromErrno(errno);
-        return opened;
+    // The whole map, read once: a shared extent refuses the file, and where the data lies now
+    // is what the rewrite's requests are compared with.
+    TExtentMap map(opened.Fd.Get());
+    TMappedExtent e;
+    while (map.Next(e)) {
+        if ((e.Flags & FIEMAP_EXTENT_SHARED) != 0 && (e.Flags & FIEMAP_EXTENT_UNWRITTEN) == 0) {
+            opened.Result = Refused(TCompressRefusal::crShared);
+            return opened;
+        }
+        if ((e.Flags & kNotPlaced) == 0) {
+            opened.Extents.push_back(
+                {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0});
+        }
     }
-    if (extents.Shared > 0) {
-        opened.Result = Refused(TCompressRefusal::crShared);
-        return opened;
+    if (map.Failed()) {
+        opened.Result = FromErrno(errno);
     }
     return opened;
 }
@@ -234,14 +255,6 @@ TCompressResult WaitWritten(int fd, std::uint64_t start, std::uint64_t length) {
     return {};
 }
 
-// A written data extent of a piece of the file: where it lies and whether it is encoded.
-struct PieceExtent {
-    std::uint64_t Logical = 0;
-    std::uint64_t Physical = 0;
-    std::uint64_t Length = 0;
-    bool Encoded = false;
-};
-
 // The written data extents that overlap [start, start + length). With `settled`, the file
 // system first finishes writing the file, so the map shows where its data now lies (btrfs
 // waits for the file's ordered writes there).
@@ -251,8 +264,6 @@ bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<Pie
     TExtentMap map(fd, start, start + length, settled);
     TMappedExtent e;
     while (map.Next(e)) {
-        constexpr std::uint32_t kNotPlaced =
-            FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
         if ((e.Flags & kNotPlaced) == 0) {
             out.push_back(
                 {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0});
@@ -271,12 +282,17 @@ std::vector<PieceExtent> PassedOver(const std::vector<PieceExtent>& before,
         if (a.Encoded) {
             continue;
         }
-        for (const PieceExtent& b : before) {
-            if (!b.Encoded && a.Physical >= b.Physical &&
-                a.Physical + a.Length <= b.Physical + b.Length) {
-                left.push_back(a);
-                break;
-            }
+        // The extent of before at a's place in the file (before is in file order).
+        const auto next =
+            std::upper_bound(before.begin(), before.end(), a.Logical,
+                             [](std::uint64_t at, const PieceExtent& b) { return at < b.Logical; });
+        if (next == before.begin()) {
+            continue;
+        }
+        const PieceExtent& b = *std::prev(next);
+        if (!b.Encoded && a.Physical >= b.Physical &&
+            a.Physical + a.Length <= b.Physical + b.Length) {
+            left.push_back(a);
         }
     }
     return left;
@@ -309,20 +325,16 @@ std::uint64_t BytesWithin(const std::vector<PieceExtent>& left, std::uint64_t st
     return bytes;
 }
 
-// One piece asked for compressed: where its data lay before, to tell afterwards what the
-// request passed over.
+// One piece asked for compressed.
 struct PieceRequest {
     std::uint64_t Start = 0;
     std::uint64_t Length = 0;
-    std::vector<PieceExtent> Before;
-    bool Mapped = false;
 };
 
 TCompressResult RequestPiece(int fd, std::uint64_t start, std::uint64_t length,
                              PieceRequest& piece) {
     piece.Start = start;
     piece.Length = length;
-    piece.Mapped = MapPiece(fd, start, length, piece.Before);
     return CompressRange(fd, start, length);
 }
 
@@ -330,8 +342,10 @@ TCompressResult RequestPiece(int fd, std::uint64_t start, std::uint64_t length,
 // when it passed over part of the range: on a loaded machine it often rewrites one 256 KiB
 // cluster and then skips to the end of the old extent. So what still lies where it lay is
 // asked for again for as long as each round gains ground; rounds that gain nothing end it
-// after a few, asking cluster by cluster.
-TCompressResult SettlePiece(int fd, const PieceRequest& piece) {
+// after a few, asking cluster by cluster. `before` is the file's map from before its first
+// request: what a request passed over still lies inside one of its plain extents.
+TCompressResult SettlePiece(int fd, const PieceRequest& piece,
+                            const std::vector<PieceExtent>& before) {
     constexpr int kStalls = 8;
     constexpr std::uint64_t kCluster = 256 * 1024;
     const std::uint64_t start = piece.Start;
@@ -339,11 +353,11 @@ TCompressResult SettlePiece(int fd, const PieceRequest& piece) {
     TCompressResult result = WaitWritten(fd, start, length);
     std::vector<PieceExtent> after;
     std::uint64_t leftBytes = length + 1;
-    for (int stalls = 0; result.Ok() && piece.Mapped && stalls < kStalls;) {
+    for (int stalls = 0; result.Ok() && !before.empty() && stalls < kStalls;) {
         if (!MapPiece(fd, start, length, after, true)) {
             break;
         }
-        std::vector<PieceExtent> left = PassedOver(piece.Before, after);
+        std::vector<PieceExtent> left = PassedOver(before, after);
         if (!left.empty()) {
             // A kernel whose settled map does not wait for ordered writes still shows the old
             // place of data it has written; a data sync waits for them (with a log commit).
@@ -354,7 +368,7 @@ TCompressResult SettlePiece(int fd, const PieceRequest& piece) {
             if (!MapPiece(fd, start, length, after)) {
                 break;
             }
-            left = PassedOver(piece.Before, after);
+            left = PassedOver(before, after);
         }
         const std::uint64_t bytes = BytesWithin(left, start, length);
         if (bytes == 0) {
@@ -457,16 +471,18 @@ struct RewriteFlags {
 // A compressing rewrite whose last piece is asked for and not yet waited for.
 class CompressTail final : public IRewriteTail {
 public:
-    CompressTail(TUniqueFd fd, const RewriteFlags& marks, PieceRequest last)
-        : fd_(std::move(fd)), marks_(marks), last_(std::move(last)) {}
+    CompressTail(TUniqueFd fd, const RewriteFlags& marks, std::vector<PieceExtent> before,
+                 PieceRequest last)
+        : fd_(std::move(fd)), marks_(marks), before_(std::move(before)), last_(last) {}
 
     TCompressResult Finish() override {
-        return marks_.End(fd_.Get(), SettlePiece(fd_.Get(), last_));
+        return marks_.End(fd_.Get(), SettlePiece(fd_.Get(), last_, before_));
     }
 
 private:
     TUniqueFd fd_;
     RewriteFlags marks_;
+    std::vector<PieceExtent> before_;
     PieceRequest last_;
 };
 
@@ -508,13 +524,14 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
     if (marks.Writing != marks.Found && !SetFlags(fd, marks.Writing)) {
         return FromErrno(errno);
     }
-    struct stat st {};
     TCompressResult result;
-    if (::fstat(fd, &st) != 0) {
-        result = FromErrno(errno);
-    }
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (kind == TRewriteKind::rkDecompress) {
+        // Its times now, to be put back after the rewrite.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            result = FromErrno(errno);
+        }
+        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
         if (result.Ok()) {
             result = TakeLease(fd);
         }
@@ -534,6 +551,8 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
     }
     // Each piece is asked for before the one before it is waited for, so the file system
     // compresses the next while it writes the last.
+    // The data it held when it was checked; what a writer adds meanwhile is written by it.
+    const std::uint64_t size = stamp.Size;
     std::optional<PieceRequest> pending;
     std::uint64_t piece = kPiece;
     for (std::uint64_t start = 0; result.Ok() && start < size; start += piece) {
@@ -554,7 +573,7 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         PieceRequest next;
         const TCompressResult asked = RequestPiece(fd, start, length, next);
         if (pending) {
-            result = SettlePiece(fd, *pending);
+            result = SettlePiece(fd, *pending, opened.Extents);
         }
         pending.reset();
         if (result.Ok()) {
@@ -565,12 +584,14 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         }
     }
     if (pending && result.Ok() && tail != nullptr) {
-        *tail = std::make_unique<CompressTail>(std::move(opened.Fd), marks, std::move(*pending));
+        *tail = std::make_unique<CompressTail>(std::move(opened.Fd), marks,
+                                               std::move(opened.Extents), *pending);
         return result;
     }
     if (pending) {
         // A write that failed says more than the stop or refusal that came after it.
-        if (const TCompressResult settled = SettlePiece(fd, *pending); !settled.Ok()) {
+        if (const TCompressResult settled = SettlePiece(fd, *pending, opened.Extents);
+            !settled.Ok()) {
             result = settled;
         }
     }
