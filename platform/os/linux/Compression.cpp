@@ -130,6 +130,10 @@ struct PieceExtent {
 constexpr std::uint32_t kNotPlaced =
     FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN;
 
+PieceExtent ToPieceExtent(const TMappedExtent& e) {
+    return {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0};
+}
+
 // The file at `path` opened for reading and writing, once it is known to be the expected
 // regular file on a file system that compresses, with permission to change its flags.
 struct Opened {
@@ -182,8 +186,7 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKin
         return opened;
     }
     // Elsewhere the file is not even opened for writing (ext4 would take the flag and never
-    // compress).
-    // One look at the file system answers both: its kind and whether it is mounted read-only.
+    // compress). One look at the file system also tells whether it is mounted read-only.
     struct statfs fs {};
     if (::fstatfs(at.Get(), &fs) != 0 ||
         static_cast<unsigned long>(fs.f_type) != BTRFS_SUPER_MAGIC) {
@@ -230,8 +233,7 @@ Opened OpenChecked(const std::string& path, const TFileId* expected, TRewriteKin
             return opened;
         }
         if ((e.Flags & kNotPlaced) == 0) {
-            opened.Extents.push_back(
-                {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0});
+            opened.Extents.push_back(ToPieceExtent(e));
         }
     }
     if (map.Failed()) {
@@ -265,8 +267,7 @@ bool MapPiece(int fd, std::uint64_t start, std::uint64_t length, std::vector<Pie
     TMappedExtent e;
     while (map.Next(e)) {
         if ((e.Flags & kNotPlaced) == 0) {
-            out.push_back(
-                {e.Logical, e.Physical, e.Length, (e.Flags & FIEMAP_EXTENT_ENCODED) != 0});
+            out.push_back(ToPieceExtent(e));
         }
     }
     return !map.Failed();
@@ -330,13 +331,6 @@ struct PieceRequest {
     std::uint64_t Start = 0;
     std::uint64_t Length = 0;
 };
-
-TCompressResult RequestPiece(int fd, std::uint64_t start, std::uint64_t length,
-                             PieceRequest& piece) {
-    piece.Start = start;
-    piece.Length = length;
-    return CompressRange(fd, start, length);
-}
 
 // Waits for a piece asked for and makes sure it was rewritten. The request answers success
 // when it passed over part of the range: on a loaded machine it often rewrites one 256 KiB
@@ -549,10 +543,10 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         return marks.End(fd, result);
     }
-    // Each piece is asked for before the one before it is waited for, so the file system
-    // compresses the next while it writes the last.
     // The data it held when it was checked; what a writer adds meanwhile is written by it.
     const std::uint64_t size = stamp.Size;
+    // Each piece is asked for before the one before it is waited for, so the file system
+    // compresses the next while it writes the last.
     std::optional<PieceRequest> pending;
     std::uint64_t piece = kPiece;
     for (std::uint64_t start = 0; result.Ok() && start < size; start += piece) {
@@ -570,8 +564,8 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
         if (!result.Ok()) {
             break;
         }
-        PieceRequest next;
-        const TCompressResult asked = RequestPiece(fd, start, length, next);
+        const PieceRequest next{start, length};
+        const TCompressResult asked = CompressRange(fd, start, length);
         if (pending) {
             result = SettlePiece(fd, *pending, opened.Extents);
         }
@@ -580,7 +574,7 @@ TCompressResult RewriteFile(const std::string& path, const TFileId* expected, TR
             result = asked;
         }
         if (asked.Ok()) {
-            pending = std::move(next);
+            pending = next;
         }
     }
     if (pending && result.Ok() && tail != nullptr) {
