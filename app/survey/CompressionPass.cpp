@@ -74,6 +74,24 @@ enum class RowState : unsigned char {
     sFailed,  // its rewrite failed
 };
 
+// After a stop the files are looked at only briefly, so that the stop is prompt: from the
+// first time a look hears of the stop, for a fifth of a second. Shared by the looks.
+class StopDeadline {
+public:
+    bool Passed(bool cancelled) {
+        if (!cancelled) {
+            return false;
+        }
+        std::call_once(once_, [this] { at_ = Clock::now() + std::chrono::milliseconds(200); });
+        return Clock::now() >= at_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::once_flag once_;
+    Clock::time_point at_;
+};
+
 // One row the pass asks for.
 struct Candidate {
     const TFileRow* Row = nullptr;
@@ -84,8 +102,10 @@ struct Candidate {
     std::size_t Volume = kNoVolume;
     RowState State = RowState::sNotVisited;
     TCompressResult Result;
-    bool Verified = false;
+    bool Looked = false;   // by the verify step
+    bool Verified = false; // it was still the file rewritten, and its map could be read
     os::THeldData Held;
+    os::TFileStamp After; // its stamp when it was looked at
 
     const os::TFileId* Scanned() const { return KnownId ? &Id : nullptr; }
     std::uint64_t Bytes() const { return Row->SizeInBytes(); }
@@ -403,38 +423,51 @@ public:
             return;
         }
         report_.Volumes = volumes_.SyncAndMeasure(target_);
-        // After a stop the files are looked at only briefly, so that the stop is prompt.
-        using Clock = std::chrono::steady_clock;
-        std::optional<Clock::time_point> stopAt;
+        std::vector<Candidate*> rewritten;
         for (Candidate& c : candidates_) {
-            if (!c.Rewrote()) {
-                continue;
+            if (c.Rewrote()) {
+                rewritten.push_back(&c);
             }
-            if (Cancelled() && !stopAt) {
-                stopAt = Clock::now() + std::chrono::milliseconds(200);
+        }
+        // Each file is looked at on its own (on the pool, where the pass has one: a long
+        // list's look costs as much as its checks); the counts are made in list order after.
+        StopDeadline deadline;
+        const auto look = [&](std::size_t i) {
+            Candidate& c = *rewritten[i];
+            if (deadline.Passed(Cancelled())) {
+                return;
             }
-            if (stopAt && Clock::now() >= *stopAt) {
-                // The rest is counted as rewritten, unseen.
+            c.Verified = c.KnownId && target_.Held(c.Path, c.Id, c.Held, c.After);
+            c.Looked = true;
+        };
+        if (options_.ParallelFor) {
+            options_.ParallelFor(rewritten.size(), look);
+        } else {
+            for (std::size_t i = 0; i < rewritten.size(); ++i) {
+                look(i);
+            }
+        }
+        const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
+        for (const Candidate* c : rewritten) {
+            if (!c->Looked) {
+                // Counted as rewritten, unseen.
                 ++report_.UnverifiedFiles;
-                report_.UnverifiedBytes += c.Bytes();
+                report_.UnverifiedBytes += c->Bytes();
                 continue;
             }
-            os::TFileStamp stamp;
-            c.Verified = c.KnownId && target_.Held(c.Path, c.Id, c.Held, stamp);
-            const bool compress = options_.Kind == os::TRewriteKind::rkCompress;
             const bool done =
-                c.Verified && (compress ? c.Held.EncodedBytes > 0 || c.Held.DataBytes == 0
-                                        : c.Held.EncodedBytes == 0);
+                c->Verified && (compress ? c->Held.EncodedBytes > 0 || c->Held.DataBytes == 0
+                                         : c->Held.EncodedBytes == 0);
             if (done) {
                 ++report_.CompressedFiles;
-                report_.CompressedBytes += c.Bytes();
-                report_.HeldBytes += c.Held.EncodedBytes;
-                report_.DataBytes += c.Held.DataBytes;
+                report_.CompressedBytes += c->Bytes();
+                report_.HeldBytes += c->Held.EncodedBytes;
+                report_.DataBytes += c->Held.DataBytes;
             } else {
                 ++report_.UnchangedFiles;
-                report_.UnchangedBytes += c.Bytes();
+                report_.UnchangedBytes += c->Bytes();
             }
-            Remember(c, stamp);
+            Remember(*c);
         }
     }
 
@@ -515,7 +548,7 @@ private:
         return checked;
     }
 
-    void Remember(const Candidate& c, const os::TFileStamp& stamp) {
+    void Remember(const Candidate& c) {
         TCompressionRecord* record = options_.Record;
         if (record == nullptr || !c.Verified) {
             return;
@@ -523,7 +556,7 @@ private:
         if (options_.Kind == os::TRewriteKind::rkCompress && c.State == RowState::sRewritten &&
             !c.Held.AllEncoded() && c.Held.DataBytes > 0) {
             // Declined in whole or in part: not worth rewriting again while unchanged.
-            record->NoteDeclined(stamp);
+            record->NoteDeclined(c.After);
         } else {
             record->Forget(c.Id);
         }
